@@ -1,0 +1,64 @@
+// The compositor written plainly, one pixel at a time: the reference every faster form
+// must match byte for byte.
+#include "collapse/compositor.h"
+#include "collapse/output_byte.h"
+#include "collapse/tone.h"
+#include "collapse/trapezoid_rows.h"
+
+namespace tubeoff {
+
+void composeTube(const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
+                 ToneFamily tone, double s)
+{
+    if (work.width <= 0 || work.height <= 0) return;
+    const double w1 = lastIndex(work.width);
+    const double h1 = lastIndex(work.height);
+    const TrapezoidSlopes slopes = trapezoidSlopes(trap);
+    const double picSpanX = pic.picRight - pic.picLeft;
+    const double picSpanY = pic.picBottom - pic.picTop;
+    const double scanSpanY = trap.scanBottom - trap.scanTop;
+    const ToneFactors factors = toneFactors(s);
+
+    for (std::int32_t y = 0; y < work.height; ++y) {
+        const double yd = y;
+        const bool inTrapezoid = rowInTrapezoid(tone, trap, yd);
+        double rowLeft = 0.0;
+        double rowRight = 0.0;
+        if (inTrapezoid) {
+            rowLeft = trap.scanTopLeft + slopes.left * (yd - trap.scanTop);
+            rowRight = trap.scanTopRight + slopes.right * (yd - trap.scanTop);
+        }
+        const bool scanRow = inTrapezoid && (y % 2 == 0);
+        std::uint8_t* out = work.outputRow0 + rowOffset(work, y);
+
+        for (std::int32_t x = 0; x < work.width; ++x) {
+            const double xd = x;
+            double p[3] = {0.0, 0.0, 0.0};
+            const bool outside = yd < pic.picTop || yd > pic.picBottom || xd < pic.picLeft ||
+                                 xd > pic.picRight || pic.picRight <= pic.picLeft ||
+                                 pic.picBottom <= pic.picTop;
+            if (!outside) {
+                const std::int32_t row = sampleIndex((yd - pic.picTop) / picSpanY * h1);
+                const std::int32_t col = sampleIndex((xd - pic.picLeft) / picSpanX * w1);
+                const std::uint8_t* c = work.sourceARow0 + rowOffset(work, row) + 3 * col;
+                for (int k = 0; k < 3; ++k) p[k] = pictureTone(tone, factors, c[k]);
+            }
+
+            double v[3] = {p[0], p[1], p[2]};
+            if (scanRow && rowLeft <= xd && xd <= rowRight) {
+                if (scanPixelBlack(tone, trap, rowLeft, rowRight)) {
+                    v[0] = v[1] = v[2] = 0.0;
+                } else {
+                    const std::int32_t row = sampleIndex((yd - trap.scanTop) / scanSpanY * h1);
+                    const std::int32_t col = sampleIndex((xd - rowLeft) / (rowRight - rowLeft) * w1);
+                    const std::uint8_t* c = work.sourceARow0 + rowOffset(work, row) + 3 * col;
+                    for (int k = 0; k < 3; ++k) v[k] = scanTone(tone, factors, c[k], p[k]);
+                }
+            }
+
+            for (int k = 0; k < 3; ++k) out[3 * x + k] = storeByte(v[k]);
+        }
+    }
+}
+
+}  // namespace tubeoff

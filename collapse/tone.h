@@ -1,0 +1,43 @@
+#pragma once
+// The two tone families of the compositor, with their factors formed once per frame.
+#include "collapse/shapes.h"
+
+namespace tubeoff {
+
+// min(a + b, 255) on doubles.
+inline double addClamp(double a, double b)
+{
+    const double sum = a + b;
+    return sum < 255.0 ? sum : 255.0;
+}
+
+// Factors that depend on s alone: 1 - s/2, s/2, 128 * s and s/2 + 0.5.
+struct ToneFactors {
+    double keep;        // 1 - s/2
+    double half;        // s/2
+    double lift;        // 128 * s
+    double underWeight; // s/2 + 0.5
+};
+
+inline ToneFactors toneFactors(double s)
+{
+    const double half = s / 2.0;
+    return ToneFactors{1.0 - half, half, 128.0 * s, half + 0.5};
+}
+
+// Picture-layer tone of one clip A component c.
+inline double pictureTone(ToneFamily family, const ToneFactors& f, double c)
+{
+    if (family == ToneFamily::Dimming) return c * f.keep;
+    return addClamp(c * 0.5, f.lift);
+}
+
+// Scan-line tone of component c over the picture-layer value p of the same component.
+inline double scanTone(ToneFamily family, const ToneFactors& f, double c, double p)
+{
+    if (family == ToneFamily::Dimming) return c * f.keep + p * f.half;
+    const double sum = addClamp(c * 0.5, f.lift) + p * f.underWeight;
+    return sum >= 255.0 ? 255.0 : sum;
+}
+
+}  // namespace tubeoff
