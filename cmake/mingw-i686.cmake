@@ -17,6 +17,3 @@ set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # No compiler runtime DLLs: libgcc, libstdc++ and winpthread linked in statically.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# Test programs run under wine in a prefix of the build's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds every preset and runs every test: native, native under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the 32-bit Windows module and tests under wine.
+# Run scripts/install-deps.sh first on a new machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+step() { printf '\n== %s\n' "$*"; }
+
+for preset in native native-asan win32; do
+  step "configure and build: $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+export WINEDEBUG=-all
+export WINEPREFIX="$PWD/build/win32/wineprefix"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  step "creating the wine prefix (first run only)"
+  WINEARCH=win32 wineboot -i >/dev/null 2>&1 || true
+fi
+
+for preset in native native-asan win32; do
+  step "test: $preset"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+if [ -x build/native-asan/fuzz/render_fuzzer ]; then
+  step "fuzz: random rectangles and progress bits under the sanitizers (${TUBEOFF_FUZZ_SECONDS:-60} s)"
+  build/native-asan/fuzz/render_fuzzer -max_total_time="${TUBEOFF_FUZZ_SECONDS:-60}" -print_final_stats=0 \
+    build/native-asan/fuzz/corpus-"$$" 2>&1 | tail -n 3
+fi
