@@ -1,0 +1,27 @@
+# Installs the frei0r component of BUILD_DIR into PREFIX and checks where its two files
+# land and what the Kdenlive description tells the editor.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component frei0r --prefix ${PREFIX}
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+set(plugin ${PREFIX}/lib/frei0r-1/tubeoff.so)
+set(description ${PREFIX}/share/kdenlive/transitions/frei0r_tubeoff.xml)
+foreach(path ${plugin} ${description})
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+file(READ ${description} xml)
+if(NOT xml MATCHES "<transition tag=\"frei0r.tubeoff\"")
+  message(FATAL_ERROR "the description does not name the service frei0r.tubeoff")
+endif()
+if(NOT xml MATCHES "<parameter [^>]*name=\"progress\"[^>]*default=\"0=0;-1=1\"")
+  message(FATAL_ERROR "the description does not animate progress from 0 to 1 by default")
+endif()
+# The effect draws whole frames: slicing them across threads would break it.
+if(xml MATCHES "threads")
+  message(FATAL_ERROR "the description must not set threads")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
