@@ -29,6 +29,17 @@ done
 
 if [ -x build/native-asan/fuzz/render_fuzzer ]; then
   step "fuzz: random rectangles and progress bits under the sanitizers (${TUBEOFF_FUZZ_SECONDS:-60} s)"
-  build/native-asan/fuzz/render_fuzzer -max_total_time="${TUBEOFF_FUZZ_SECONDS:-60}" -print_final_stats=0 \
-    build/native-asan/fuzz/corpus-"$$" 2>&1 | tail -n 3
+  # A fresh corpus per run, grown from the seeds; a crash input is kept next to the fuzzer.
+  fuzz_dir=build/native-asan/fuzz
+  corpus=$(mktemp -d "$fuzz_dir/corpus.XXXXXX")
+  fuzz_log="$corpus.log"
+  if ! "$fuzz_dir/render_fuzzer" -max_total_time="${TUBEOFF_FUZZ_SECONDS:-60}" -print_final_stats=0 \
+       -artifact_prefix="$fuzz_dir/" "$corpus" fuzz/seeds >"$fuzz_log" 2>&1; then
+    tail -n 60 "$fuzz_log"
+    rm -rf "$corpus" "$fuzz_log"
+    echo "fuzz: failed; the crashing input is in $fuzz_dir/" >&2
+    exit 1
+  fi
+  tail -n 2 "$fuzz_log"
+  rm -rf "$corpus" "$fuzz_log"
 fi
