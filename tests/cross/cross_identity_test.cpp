@@ -1,0 +1,181 @@
+// The 32-bit Windows module, loaded under wine by the test host, must produce the very
+// bytes the native core produces: for every sweep geometry and progress value, with the
+// module's default renderer and with TUBEOFF_RENDERER=reference, against both native
+// renderers. A module built with x87 arithmetic or fused multiply-adds fails here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plugin/timeline.h"
+#include "tests/support/digest.h"
+#include "tests/support/frame_set.h"
+#include "tests/support/seeded_bytes.h"
+#include "tests/support/sweep.h"
+#include "wine_run.h"
+
+namespace tubeoff::cross {
+namespace {
+
+using testing::FrameSet;
+
+WineSetup setup;
+std::filesystem::path scratch;
+
+std::vector<std::string> nativeSweep(Renderer renderer)
+{
+    std::vector<std::string> lines;
+    const std::vector<testing::SweepGeometry> geometries = testing::sweepGeometries();
+    const std::vector<float> progressValues = testing::sweepProgressValues();
+    for (std::size_t g = 0; g < geometries.size(); ++g) {
+        const testing::SweepGeometry& geometry = geometries[g];
+        FrameSet frames(geometry.frameWidth, geometry.frameHeight, testing::sweepSeed(g));
+        const std::vector<std::uint8_t> before = frames.output();
+        for (float progress : progressValues) {
+            frames.output() = before;
+            renderFrame(frames.workArea(geometry.rect), progress, renderer);
+            const std::vector<std::uint8_t>& out = frames.output();
+            lines.push_back(testing::sweepLine(g, progress, testing::fnv1a64(out.data(), out.size())));
+        }
+    }
+    return lines;
+}
+
+const std::vector<std::string>& nativeFast()
+{
+    static const std::vector<std::string> lines = nativeSweep(Renderer::Fast);
+    return lines;
+}
+
+const std::vector<std::string>& nativeReference()
+{
+    static const std::vector<std::string> lines = nativeSweep(Renderer::Reference);
+    return lines;
+}
+
+// Empty when the two line lists agree; otherwise how many lines differ and the first few.
+std::string mismatches(const std::vector<std::string>& native, const std::vector<std::string>& module)
+{
+    std::size_t differing = 0;
+    std::string shown;
+    const std::size_t n = std::max(native.size(), module.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string a = i < native.size() ? native[i] : "<none>";
+        const std::string b = i < module.size() ? module[i] : "<none>";
+        if (a == b) continue;
+        if (++differing <= 8) shown += "\n  native: " + a + "\n  module: " + b;
+    }
+    if (differing == 0) return {};
+    return std::to_string(differing) + " of " + std::to_string(native.size()) + " lines differ" + shown;
+}
+
+class ModuleUnderWine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(setup.host))
+            << "the Windows test host " << setup.host << " is missing: build the win32 preset first "
+            << "(cmake --preset win32 && cmake --build --preset win32), or point the cache variable "
+            << "TUBEOFF_WIN32_DIR at a win32 build tree";
+    }
+};
+
+TEST_F(ModuleUnderWine, SweepMatchesBothNativeRenderers)
+{
+    const WineResult module = runHost(setup, {"sweep"});
+    ASSERT_EQ(module.exitCode, 0) << "tubeoff_host.exe sweep failed under wine";
+    const std::string againstFast = mismatches(nativeFast(), module.lines);
+    const std::string againstReference = mismatches(nativeReference(), module.lines);
+    EXPECT_TRUE(againstFast.empty()) << "module against the native fast renderer: " << againstFast;
+    EXPECT_TRUE(againstReference.empty()) << "module against the native reference renderer: " << againstReference;
+}
+
+TEST_F(ModuleUnderWine, ReferenceRendererSweepMatchesNative)
+{
+    const WineResult module = runHost(setup, {"sweep"}, {"TUBEOFF_RENDERER=reference"});
+    ASSERT_EQ(module.exitCode, 0) << "tubeoff_host.exe sweep failed under wine";
+    const std::string againstReference = mismatches(nativeReference(), module.lines);
+    const std::string againstFast = mismatches(nativeFast(), module.lines);
+    EXPECT_TRUE(againstReference.empty()) << "module's reference renderer against the native reference renderer: "
+                                          << againstReference;
+    EXPECT_TRUE(againstFast.empty()) << "module's reference renderer against the native fast renderer: " << againstFast;
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The render command as another tool drives it: raw frames in, raw frame out, Unix paths.
+TEST_F(ModuleUnderWine, RenderCommandMatchesNative)
+{
+    constexpr std::int32_t kWidth = 37;  // rows of 111 bytes padded to 112
+    constexpr std::int32_t kHeight = 29;
+    const float progress = 0.17f;
+    FrameSet frames(kWidth, kHeight, 0xC0FFEE);
+    std::filesystem::create_directories(scratch);
+    writeFile(scratch / "a.raw", frames.sourceA());
+    writeFile(scratch / "b.raw", frames.sourceB());
+    std::filesystem::remove(scratch / "out.raw");
+
+    char bits[16];
+    std::snprintf(bits, sizeof bits, "%08x", static_cast<unsigned>(testing::floatBits(progress)));
+    const WineResult run = runHost(setup, {"render", std::to_string(kWidth), std::to_string(kHeight),
+                                           (scratch / "a.raw").string(), (scratch / "b.raw").string(), bits,
+                                           (scratch / "out.raw").string()});
+    ASSERT_EQ(run.exitCode, 0);
+
+    // The host's output frame starts as zeros; the whole frame is the rectangle.
+    std::fill(frames.output().begin(), frames.output().end(), 0);
+    renderFrame(frames.workArea({0, 0, kWidth, kHeight}), progress, Renderer::Reference);
+    const std::vector<std::uint8_t> got = readFile(scratch / "out.raw");
+    ASSERT_EQ(got.size(), frames.output().size());
+    EXPECT_TRUE(got == frames.output()) << "render output differs from the native reference";
+    EXPECT_TRUE(got != frames.sourceA() && got != frames.sourceB()) << "the frame is neither clip";
+
+    // A source of the wrong size is refused before anything is rendered.
+    writeFile(scratch / "short.raw", std::vector<std::uint8_t>(frames.sourceA().size() - 1, 7));
+    const WineResult refused = runHost(setup, {"render", std::to_string(kWidth), std::to_string(kHeight),
+                                               (scratch / "short.raw").string(), (scratch / "b.raw").string(),
+                                               bits, (scratch / "refused.raw").string()});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "refused.raw"));
+}
+
+}  // namespace
+}  // namespace tubeoff::cross
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    using tubeoff::cross::setup;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* key) { return arg.substr(std::strlen(key)); };
+        if (arg.rfind("--host=", 0) == 0) setup.host = value("--host=");
+        else if (arg.rfind("--wineprefix=", 0) == 0) setup.prefix = value("--wineprefix=");
+        else if (arg.rfind("--wine=", 0) == 0) setup.wine = value("--wine=");
+        else if (arg.rfind("--scratch=", 0) == 0) tubeoff::cross::scratch = value("--scratch=");
+        else {
+            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (setup.host.empty() || setup.prefix.empty() || setup.wine.empty() || tubeoff::cross::scratch.empty()) {
+        std::fprintf(stderr, "usage: cross_identity_test --host=EXE --wineprefix=DIR --wine=WINE --scratch=DIR\n");
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}
