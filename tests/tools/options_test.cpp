@@ -1,0 +1,177 @@
+// Command-line parsing: numbers read whole or rejected, options reach their settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "tools/tubeoff/cli_error.h"
+#include "tools/tubeoff/number_parsing.h"
+#include "tools/tubeoff/options.h"
+
+namespace tubeoff::cli {
+namespace {
+
+std::uint32_t bitsOf(float f)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+TEST(ParseFloat, ReadsEveryFloatSpellingExactly)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* text;
+        float expected;
+    } cases[] = {
+        {"0", 0.0f},         {"-0", -0.0f},     {"0.17", 0.17f},       {"+1", 1.0f},
+        {"0x1.6p-3", 0.171875f}, {"1e-3", 0.001f}, {"inf", inf},      {"-Infinity", -inf},
+        {"1e39", inf},       {"-1e39", -inf},   {"1e-50", 0.0f},       {"-1e-50", -0.0f},
+        {"1.4e-45", std::numeric_limits<float>::denorm_min()},        {"0.99999999", 1.0f},
+    };
+    for (const auto& c : cases) {
+        const auto value = parseFloat(c.text);
+        ASSERT_TRUE(value.has_value()) << c.text;
+        EXPECT_EQ(bitsOf(*value), bitsOf(c.expected)) << c.text;
+    }
+    for (const char* text : {"nan", "NAN", "-nan"}) {
+        const auto value = parseFloat(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        EXPECT_TRUE(std::isnan(*value)) << text;
+    }
+}
+
+TEST(ParseFloat, RejectsMalformedText)
+{
+    for (const char* text : {"", " 0.5", "0.5 ", "0.5x", "x", ".", "1e", "0,5", "--1", "nanx", "0x", "1/2"}) {
+        EXPECT_FALSE(parseFloat(text).has_value()) << "'" << text << "'";
+    }
+}
+
+TEST(ParseNumbers, WholeNumbersSizesAndRates)
+{
+    EXPECT_EQ(parseWholeNumber("0"), 0);
+    EXPECT_EQ(parseWholeNumber("007"), 7);
+    EXPECT_EQ(parseWholeNumber("999999999999999999"), 999999999999999999);
+    for (const char* text : {"", "-1", "+1", "1.0", "1e3", " 1", "9999999999999999999"}) {
+        EXPECT_FALSE(parseWholeNumber(text).has_value()) << text;
+    }
+
+    const auto size = parseSize("720x480");
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 720);
+    EXPECT_EQ(size->height, 480);
+    EXPECT_TRUE(parseSize("1x16384").has_value());
+    for (const char* text : {"720", "720x", "x480", "0x1", "1x0", "16385x1", "720X480", "-1x5", "2x2x2", "720 x480"}) {
+        EXPECT_FALSE(parseSize(text).has_value()) << text;
+    }
+
+    for (const char* text : {"25", "29.97", "0.5", "1000"}) EXPECT_TRUE(isPositiveDecimal(text, 1000.0)) << text;
+    for (const char* text : {"0", "0.0", "1000.5", "-1", "1e2", ".5", "5.", "inf", "nan", "", "2,5"}) {
+        EXPECT_FALSE(isPositiveDecimal(text, 1000.0)) << text;
+    }
+}
+
+int significantDigits(const std::string& text)
+{
+    int digits = 0;
+    for (char c : text) {
+        if (c == 'e') break;
+        if (c >= '1' && c <= '9') ++digits;
+        if (c == '0' && digits > 0) ++digits;
+    }
+    return digits;
+}
+
+TEST(ShortestText, ReadsBackAsTheSameFloat)
+{
+    EXPECT_EQ(shortestText(0.0f), "0");
+    EXPECT_EQ(shortestText(1.0f), "1");
+    EXPECT_EQ(shortestText(0.5f), "0.5");
+    EXPECT_EQ(shortestText(0.17f), "0.17");
+    EXPECT_EQ(shortestText(-0.0f), "-0");
+    for (int i = 0; i <= 1000; ++i) {
+        const float value = static_cast<float>(static_cast<double>(i) / 999.0);
+        const std::string text = shortestText(value);
+        EXPECT_EQ(bitsOf(std::strtof(text.c_str(), nullptr)), bitsOf(value)) << text;
+        // One significant digit fewer no longer reads back.
+        const int digits = significantDigits(text);
+        if (digits > 1) {
+            char shorter[512];
+            std::snprintf(shorter, sizeof shorter, "%.*g", digits - 1, static_cast<double>(value));
+            EXPECT_NE(bitsOf(std::strtof(shorter, nullptr)), bitsOf(value)) << text << " " << shorter;
+        }
+    }
+}
+
+Invocation parse(std::vector<std::string> args) { return parseCommandLine(args); }
+
+TEST(CommandLine, OptionsReachTheirSettings)
+{
+    const Invocation preview = parse({"preview", "a.png", "--frames=12", "--fps", "29.97", "--jobs", "3", "-o",
+                                      "dir", "--size", "64x48", "--top-down", "--format", "bmp", "--reference",
+                                      "--video", "v.webm", "--", "-b.png"});
+    EXPECT_EQ(preview.command, Command::Preview);
+    EXPECT_EQ(preview.common.pictures, (std::vector<std::string>{"a.png", "-b.png"}));
+    EXPECT_EQ(preview.preview.frames, 12);
+    EXPECT_EQ(preview.preview.fps, "29.97");
+    EXPECT_EQ(preview.preview.jobs, 3);
+    EXPECT_EQ(preview.preview.outDir, "dir");
+    EXPECT_EQ(preview.common.size->width, 64);
+    EXPECT_EQ(preview.common.size->height, 48);
+    EXPECT_EQ(preview.common.order, RowOrder::TopDown);
+    EXPECT_EQ(preview.common.format, FileFormat::Bmp);
+    EXPECT_EQ(preview.common.renderer, Renderer::Reference);
+    EXPECT_EQ(preview.preview.video, "v.webm");
+
+    const Invocation defaults = parse({"preview"});
+    EXPECT_EQ(defaults.preview.frames, 50);
+    EXPECT_EQ(defaults.preview.fps, "25");
+    EXPECT_EQ(defaults.preview.outDir, "tubeoff-preview");
+    EXPECT_EQ(defaults.common.order, RowOrder::BottomUp);
+    EXPECT_EQ(defaults.common.renderer, Renderer::Fast);
+    EXPECT_FALSE(defaults.common.size.has_value());
+    EXPECT_FALSE(defaults.common.format.has_value());
+
+    const Invocation frame = parse({"frame", "--progress=-0", "--output=f.bmp", "x.jpg", "y.bmp"});
+    EXPECT_EQ(frame.command, Command::Frame);
+    EXPECT_EQ(bitsOf(frame.frame.progress), bitsOf(-0.0f));
+    EXPECT_EQ(frame.frame.out, "f.bmp");
+    EXPECT_EQ(frame.common.pictures.size(), 2u);
+
+    EXPECT_EQ(parse({"--help"}).command, Command::Help);
+    EXPECT_EQ(parse({"preview", "-h", "--bogus"}).command, Command::Help);
+    EXPECT_EQ(parse({"--version"}).command, Command::Version);
+}
+
+TEST(CommandLine, ErrorsAreUsageErrorsNamingTheOption)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* part;
+    } cases[] = {
+        {{"frame", "--bogus", "-h"}, "'--bogus'"},
+        {{"--version", "x"}, "--version"},
+        {{"-x"}, "'-x'"},
+        {{"preview", "--frames", "1001"}, "--frames: '1001' is out of range (2 to 1000)"},
+        {{"preview", "--output="}, "--output: empty path"},
+        {{"preview", "--jobs", "257"}, "--jobs: '257'"},
+        {{"preview", "--no-video=1"}, "'--no-video' takes no value"},
+        {{"frame", "--progress", "1", "-o", "x", "--jobs", "2"}, "'--jobs' does not apply"},
+        {{"preview", "--progress", "1"}, "'--progress' does not apply"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse(c.args);
+            ADD_FAILURE() << "accepted: " << c.part;
+        } catch (const CliError& error) {
+            EXPECT_TRUE(error.usage());
+            EXPECT_NE(std::string(error.what()).find(c.part), std::string::npos) << error.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tubeoff::cli

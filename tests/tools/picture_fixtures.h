@@ -1,0 +1,143 @@
+#pragma once
+// Picture files for the tests, built independently of the tool's own writers: BMP files
+// around a given pixel array, PNG and JPEG through the image library, and broken ones.
+#include <stb_image_write.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/frame_layout.h"
+#include "tests/support/seeded_bytes.h"
+
+namespace tubeoff::testing {
+
+// Host-style frame memory (stride-padded rows) of seeded bytes, padding included.
+inline std::vector<std::uint8_t> seededFrameMemory(std::int32_t width, std::int32_t height, std::uint64_t seed)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rowStrideFor(width)) * static_cast<std::size_t>(height));
+    SeededBytes(seed).fill(bytes.data(), bytes.size());
+    return bytes;
+}
+
+inline void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A 24-bit BMP whose pixel array is pixels as given; a negative height marks top-down rows.
+inline std::vector<std::uint8_t> bmpFile(const std::vector<std::uint8_t>& pixels, std::int32_t width,
+                                         std::int32_t height)
+{
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    putLittleEndian(out, 54 + static_cast<std::uint32_t>(pixels.size()), 4);
+    putLittleEndian(out, 0, 4);
+    putLittleEndian(out, 54, 4);
+    putLittleEndian(out, 40, 4);
+    putLittleEndian(out, static_cast<std::uint32_t>(width), 4);
+    putLittleEndian(out, static_cast<std::uint32_t>(height), 4);
+    putLittleEndian(out, 1, 2);
+    putLittleEndian(out, 24, 2);
+    putLittleEndian(out, 0, 4);
+    putLittleEndian(out, static_cast<std::uint32_t>(pixels.size()), 4);
+    putLittleEndian(out, 2835, 4);
+    putLittleEndian(out, 2835, 4);
+    putLittleEndian(out, 0, 4);
+    putLittleEndian(out, 0, 4);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+// Rows of R, G, B bytes, top line first, of a picture w x h.
+inline std::vector<std::uint8_t> seededRgb(std::int32_t width, std::int32_t height, std::uint64_t seed)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    SeededBytes(seed).fill(rgb.data(), rgb.size());
+    return rgb;
+}
+
+inline void appendTo(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+}
+
+inline std::vector<std::uint8_t> pngFile(const std::vector<std::uint8_t>& rgb, std::int32_t width, std::int32_t height)
+{
+    std::vector<std::uint8_t> out;
+    stbi_write_png_to_func(appendTo, &out, width, height, 3, rgb.data(), width * 3);
+    return out;
+}
+
+inline std::vector<std::uint8_t> jpegFile(const std::vector<std::uint8_t>& rgb, std::int32_t width, std::int32_t height)
+{
+    std::vector<std::uint8_t> out;
+    stbi_write_jpg_to_func(appendTo, &out, width, height, 3, rgb.data(), 90);
+    return out;
+}
+
+inline std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A well-formed PNG header claiming width x height, with an empty image and IEND.
+inline std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(data.size() >> (8 * i)));
+        const std::size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        const std::uint32_t crc = crc32(out.data() + start, out.size() - start);
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    };
+    std::vector<std::uint8_t> header;
+    for (std::uint32_t v : {width, height}) {
+        for (int i = 3; i >= 0; --i) header.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    chunk("IHDR", header);
+    chunk("IEND", {});
+    return out;
+}
+
+inline std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_t keep)
+{
+    bytes.resize(keep);
+    return bytes;
+}
+
+}  // namespace tubeoff::testing
+
+namespace tubeoff::testing {
+
+struct BmpContents {
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // negative for top-down rows
+    std::uint16_t bitsPerPixel = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The header fields and the pixel array of an uncompressed BMP file.
+inline BmpContents readBmp(const std::vector<std::uint8_t>& file)
+{
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t{file.at(at)} | std::uint32_t{file.at(at + 1)} << 8 | std::uint32_t{file.at(at + 2)} << 16 |
+               std::uint32_t{file.at(at + 3)} << 24;
+    };
+    BmpContents bmp;
+    bmp.width = static_cast<std::int32_t>(u32(18));
+    bmp.height = static_cast<std::int32_t>(u32(22));
+    bmp.bitsPerPixel = static_cast<std::uint16_t>(file.at(28) | file.at(29) << 8);
+    bmp.pixels.assign(file.begin() + u32(10), file.end());
+    return bmp;
+}
+
+}  // namespace tubeoff::testing

@@ -1,0 +1,88 @@
+#pragma once
+// Runs the tubeoff program (or any program) in a folder and captures what it says.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/tools/scratch_folder.h"
+
+#ifndef TUBEOFF_CLI_PATH
+#error "TUBEOFF_CLI_PATH must name the tubeoff program"
+#endif
+
+namespace tubeoff::testing {
+
+struct RunResult {
+    int exitCode = -1;  // -1 when ended by a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs program with args in folder; env entries ("NAME=value") replace or add to this
+// process's environment. Output goes through files, so nothing can block.
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& folder, const std::vector<std::string>& env = {})
+{
+    ScratchFolder capture;
+    const std::string outPath = capture.file("stdout");
+    const std::string errPath = capture.file("stderr");
+
+    std::vector<std::string> argStrings = {program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& mine : env) {
+            if (entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0) replaced = true;
+        }
+        if (!replaced) envStrings.push_back(entry);
+    }
+    envStrings.insert(envStrings.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::dup2(in, 0) < 0 ||
+            ::chdir(folder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    RunResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto outBytes = readBytes(outPath);
+    const auto errBytes = readBytes(errPath);
+    result.out.assign(outBytes.begin(), outBytes.end());
+    result.err.assign(errBytes.begin(), errBytes.end());
+    return result;
+}
+
+inline RunResult runTubeoff(const std::vector<std::string>& args, const std::string& folder,
+                            const std::vector<std::string>& env = {})
+{
+    return runProgram(TUBEOFF_CLI_PATH, args, folder, env);
+}
+
+}  // namespace tubeoff::testing

@@ -1,0 +1,10 @@
+#pragma once
+// The tool's commands. Each throws CliError on failure, leaving no output behind.
+#include "tools/tubeoff/options.h"
+
+namespace tubeoff::cli {
+
+void runFrameCommand(const CommonOptions& common, const FrameOptions& frame);
+void runPreviewCommand(const CommonOptions& common, const PreviewOptions& preview);
+
+}  // namespace tubeoff::cli

@@ -1,0 +1,48 @@
+#include "tools/tubeoff/frame_names.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "tools/tubeoff/options.h"
+
+namespace tubeoff::cli {
+
+namespace {
+constexpr const char* kFrameNameFormat = "frame-%04d.";
+static_assert(kMaxFrames <= 10000, "frame numbers have four digits");
+}  // namespace
+
+float frameProgress(std::int32_t index, std::int32_t count)
+{
+    return static_cast<float>(static_cast<double>(index) / static_cast<double>(count - 1));
+}
+
+std::string frameFileName(std::int32_t index, const std::string& extension)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, kFrameNameFormat, static_cast<int>(index));
+    return buffer + extension;
+}
+
+std::string frameFilePattern(const std::string& folder, const std::string& extension)
+{
+    std::string escaped;
+    for (char c : folder) {
+        escaped += c;
+        if (c == '%') escaped += '%';
+    }
+    return escaped + "/" + kFrameNameFormat + extension;
+}
+
+void removeOtherFrames(const std::string& folder, std::int32_t count, const std::string& extension)
+{
+    for (std::int32_t index = 0; index < kMaxFrames; ++index) {
+        for (const char* other : {"png", "bmp"}) {
+            if (index < count && extension == other) continue;
+            ::unlink((folder + "/" + frameFileName(index, other)).c_str());
+        }
+    }
+}
+
+}  // namespace tubeoff::cli

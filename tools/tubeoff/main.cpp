@@ -1,0 +1,45 @@
+// tubeoff: renders the transition on Linux through the same core the Windows module runs.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tools/tubeoff/build_info.h"
+#include "tools/tubeoff/cli_error.h"
+#include "tools/tubeoff/commands.h"
+#include "tools/tubeoff/interrupt.h"
+#include "tools/tubeoff/options.h"
+
+using namespace tubeoff::cli;
+
+int main(int argc, char** argv)
+{
+    installInterruptHandlers();
+    try {
+        const Invocation inv = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        switch (inv.command) {
+        case Command::Help: std::fputs(usageText(), stdout); break;
+        case Command::Version:
+            std::printf("tubeoff %s\nmodule version %s\nbuild %s\n", TUBEOFF_MODULE_VERSION, TUBEOFF_MODULE_VERSION,
+                        TUBEOFF_BUILD_DESCRIPTION);
+            break;
+        case Command::Preview: runPreviewCommand(inv.common, inv.preview); break;
+        case Command::Frame: runFrameCommand(inv.common, inv.frame); break;
+        }
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+    } catch (const CliError& error) {
+        std::fprintf(stderr, "tubeoff: %s\n", error.what());
+        if (error.usage()) std::fputs("Try 'tubeoff --help' for the commands and options.\n", stderr);
+        return kExitFailure;
+    } catch (const Interrupted&) {
+        std::fputs("tubeoff: interrupted; the output of this run was removed\n", stderr);
+        return kExitInterrupted;
+    } catch (const std::bad_alloc&) {
+        std::fputs("tubeoff: out of memory\n", stderr);
+        return kExitFailure;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tubeoff: %s\n", error.what());
+        return kExitFailure;
+    }
+}

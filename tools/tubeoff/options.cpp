@@ -1,0 +1,188 @@
+#include "tools/tubeoff/options.h"
+
+#include <functional>
+
+#include "tools/tubeoff/cli_error.h"
+#include "tools/tubeoff/number_parsing.h"
+#include "tools/tubeoff/video_encoding.h"
+
+namespace tubeoff::cli {
+
+namespace {
+
+constexpr std::size_t kMaxPictures = 2;
+
+[[noreturn]] void usageError(const std::string& message) { throw CliError(message, true); }
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::int32_t wholeNumberIn(const std::string& option, const std::string& text, std::int32_t low, std::int32_t high)
+{
+    const auto value = parseWholeNumber(text);
+    if (!value) usageError(option + ": " + quoted(text) + " is not a whole number");
+    if (*value < low || *value > high) {
+        usageError(option + ": " + quoted(text) + " is out of range (" + std::to_string(low) + " to " +
+                   std::to_string(high) + ")");
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
+struct OptionSpec {
+    const char* name;        // long form
+    const char* shortName;   // or nullptr
+    bool takesValue;
+    bool forPreview;
+    bool forFrame;
+    std::function<void(Invocation&, const std::string& option, const std::string& value)> apply;
+};
+
+const std::vector<OptionSpec>& optionSpecs()
+{
+    static const std::vector<OptionSpec> specs = {
+        {"--output", "-o", true, true, true,
+         [](Invocation& inv, const std::string& option, const std::string& v) {
+             if (v.empty()) usageError(option + ": empty path");
+             (inv.command == Command::Preview ? inv.preview.outDir : inv.frame.out) = v;
+         }},
+        {"--frames", nullptr, true, true, false,
+         [](Invocation& inv, const std::string& option, const std::string& v) {
+             inv.preview.frames = wholeNumberIn(option, v, kMinFrames, kMaxFrames);
+         }},
+        {"--fps", nullptr, true, true, false,
+         [](Invocation& inv, const std::string& option, const std::string& v) {
+             if (!isPositiveDecimal(v, kMaxFps)) {
+                 usageError(option + ": " + quoted(v) +
+                            " is not a frame rate (a decimal number above 0, at most 1000)");
+             }
+             inv.preview.fps = v;
+         }},
+        {"--video", nullptr, true, true, false,
+         [](Invocation& inv, const std::string& option, const std::string& v) {
+             if (!containerForPath(v)) usageError(option + ": " + quoted(v) + " must end in .mp4, .webm or .gif");
+             inv.preview.video = v;
+         }},
+        {"--no-video", nullptr, false, true, false,
+         [](Invocation& inv, const std::string&, const std::string&) { inv.preview.noVideo = true; }},
+        {"--jobs", nullptr, true, true, false,
+         [](Invocation& inv, const std::string& option, const std::string& v) {
+             inv.preview.jobs = wholeNumberIn(option, v, 1, kMaxJobs);
+         }},
+        {"--progress", nullptr, true, false, true,
+         [](Invocation& inv, const std::string& option, const std::string& v) {
+             const auto value = parseFloat(v);
+             if (!value) usageError(option + ": " + quoted(v) + " is not a number");
+             inv.frame.progress = *value;
+         }},
+        {"--size", nullptr, true, true, true,
+         [](Invocation& inv, const std::string& option, const std::string& v) {
+             inv.common.size = parseSize(v);
+             if (!inv.common.size) {
+                 usageError(option + ": " + quoted(v) + " is not WIDTHxHEIGHT with sides from 1 to " +
+                            std::to_string(kMaxPictureSide) + " (for example 720x480)");
+             }
+         }},
+        {"--format", nullptr, true, true, true,
+         [](Invocation& inv, const std::string& option, const std::string& v) {
+             if (v == "png") {
+                 inv.common.format = FileFormat::Png;
+             } else if (v == "bmp") {
+                 inv.common.format = FileFormat::Bmp;
+             } else {
+                 usageError(option + ": " + quoted(v) + " is not a format (png or bmp)");
+             }
+         }},
+        {"--top-down", nullptr, false, true, true,
+         [](Invocation& inv, const std::string&, const std::string&) { inv.common.order = RowOrder::TopDown; }},
+        {"--reference", nullptr, false, true, true,
+         [](Invocation& inv, const std::string&, const std::string&) { inv.common.renderer = Renderer::Reference; }},
+    };
+    return specs;
+}
+
+const OptionSpec* findSpec(const std::string& name)
+{
+    for (const OptionSpec& spec : optionSpecs()) {
+        if (name == spec.name || (spec.shortName && name == spec.shortName)) return &spec;
+    }
+    return nullptr;
+}
+
+const char* commandName(Command command) { return command == Command::Preview ? "preview" : "frame"; }
+
+void parseCommandArguments(Invocation& inv, const std::vector<std::string>& args)
+{
+    const std::string prefix = commandName(inv.command);
+    bool progressGiven = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (inv.common.pictures.size() == kMaxPictures) {
+                usageError(prefix + ": unexpected argument " + quoted(arg) + " (at most two pictures, A and B)");
+            }
+            inv.common.pictures.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            inv.command = Command::Help;
+            return;
+        }
+        const std::size_t equals = arg.find('=');
+        const bool longForm = arg.compare(0, 2, "--") == 0;
+        const std::string name = longForm && equals != std::string::npos ? arg.substr(0, equals) : arg;
+        const OptionSpec* spec = findSpec(name);
+        if (!spec) usageError(prefix + ": unknown option " + quoted(name));
+        const bool applies = inv.command == Command::Preview ? spec->forPreview : spec->forFrame;
+        if (!applies) usageError(prefix + ": option " + quoted(name) + " does not apply to this command");
+        std::string value;
+        if (spec->takesValue) {
+            if (name != arg) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                usageError(prefix + ": option " + quoted(name) + " needs a value");
+            }
+        } else if (name != arg) {
+            usageError(prefix + ": option " + quoted(name) + " takes no value");
+        }
+        spec->apply(inv, name, value);
+        if (std::string(spec->name) == "--progress") progressGiven = true;
+    }
+    if (inv.command == Command::Frame) {
+        if (!progressGiven) usageError(prefix + ": --progress P is required");
+        if (inv.frame.out.empty()) usageError(prefix + ": -o OUT is required");
+    }
+}
+
+}  // namespace
+
+Invocation parseCommandLine(const std::vector<std::string>& args)
+{
+    Invocation inv;
+    if (args.empty()) usageError("no command given");
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h" || first == "help") return inv;
+    if (first == "--version") {
+        if (args.size() > 1) usageError("--version takes no arguments");
+        inv.command = Command::Version;
+        return inv;
+    }
+    if (first == "preview") {
+        inv.command = Command::Preview;
+    } else if (first == "frame") {
+        inv.command = Command::Frame;
+    } else if (first.size() > 1 && first[0] == '-') {
+        usageError("unknown option " + quoted(first) + " (a command, preview or frame, comes first)");
+    } else {
+        usageError("unknown command " + quoted(first) + " (preview or frame)");
+    }
+    parseCommandArguments(inv, args);
+    return inv;
+}
+
+}  // namespace tubeoff::cli

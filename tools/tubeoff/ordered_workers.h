@@ -1,0 +1,26 @@
+#pragma once
+// Independent items produced on several threads and consumed in order on the calling
+// thread, with at most a few items waiting at any time.
+#include <cstdint>
+#include <functional>
+
+#include "tools/tubeoff/frame_memory.h"
+#include "tools/tubeoff/rgb_image.h"
+
+namespace tubeoff::cli {
+
+// What one preview frame leaves for the writer: its file and its thumbnail.
+struct FrameResult {
+    std::vector<std::uint8_t> file;
+    RgbImage thumbnail;
+};
+
+using ProduceFrame = std::function<FrameResult(std::int32_t index)>;
+using ConsumeFrame = std::function<void(std::int32_t index, FrameResult&& result)>;
+
+// Calls produce for 0..count-1 on `jobs` threads and consume for each in index order
+// on this thread. The first exception from either stops the work and is rethrown
+// after every thread has ended; an interrupt request stops it with Interrupted.
+void produceInOrder(std::int32_t count, std::int32_t jobs, const ProduceFrame& produce, const ConsumeFrame& consume);
+
+}  // namespace tubeoff::cli

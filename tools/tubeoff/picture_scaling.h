@@ -1,0 +1,9 @@
+#pragma once
+// Resampling a picture to another size (both sides stretched independently).
+#include "tools/tubeoff/rgb_image.h"
+
+namespace tubeoff::cli {
+
+RgbImage scalePicture(const RgbImage& picture, PictureSize size);
+
+}  // namespace tubeoff::cli

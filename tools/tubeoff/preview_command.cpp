@@ -1,0 +1,121 @@
+#include "tools/tubeoff/commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "tools/tubeoff/child_process.h"
+#include "tools/tubeoff/cli_error.h"
+#include "tools/tubeoff/contact_sheet.h"
+#include "tools/tubeoff/frame_names.h"
+#include "tools/tubeoff/image_encoding.h"
+#include "tools/tubeoff/interrupt.h"
+#include "tools/tubeoff/number_parsing.h"
+#include "tools/tubeoff/ordered_workers.h"
+#include "tools/tubeoff/output_files.h"
+#include "tools/tubeoff/picture_scaling.h"
+#include "tools/tubeoff/progress_bar.h"
+#include "tools/tubeoff/transition_frame.h"
+#include "tools/tubeoff/video_encoding.h"
+
+namespace tubeoff::cli {
+
+namespace {
+
+constexpr const char* kContactSheetName = "contact-sheet.png";
+constexpr const char* kDefaultVideoName = "preview.mp4";
+
+struct VideoPlan {
+    std::string ffmpeg;
+    std::string path;  // final path, shown to the user
+    VideoContainer container;
+    bool insideOutputFolder;  // staged with the frames, or written next to its own path
+};
+
+// Which video to write, decided before anything is rendered.
+std::optional<VideoPlan> planVideo(const PreviewOptions& preview)
+{
+    if (preview.noVideo) return std::nullopt;
+    const std::optional<std::string> ffmpeg = findOnPath("ffmpeg");
+    if (!ffmpeg) {
+        if (preview.video) throw CliError("--video " + *preview.video + ": ffmpeg not found on PATH");
+        std::fprintf(stderr, "tubeoff: note: ffmpeg not found on PATH; no video written\n");
+        return std::nullopt;
+    }
+    if (preview.video) return VideoPlan{*ffmpeg, *preview.video, *containerForPath(*preview.video), false};
+    return VideoPlan{*ffmpeg, preview.outDir + "/" + kDefaultVideoName, VideoContainer::Mp4, true};
+}
+
+std::int32_t jobCount(const PreviewOptions& preview)
+{
+    if (preview.jobs > 0) return preview.jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<std::int32_t>(cores < kMaxJobs ? cores : kMaxJobs);
+}
+
+std::string frameLabel(std::int32_t index, float progress)
+{
+    return std::to_string(index) + "   " + shortestText(progress);
+}
+
+}  // namespace
+
+void runPreviewCommand(const CommonOptions& common, const PreviewOptions& preview)
+{
+    const SourceFrames sources = loadSourceFrames(common);
+    const std::optional<VideoPlan> video = planVideo(preview);
+    const FileFormat format = common.format.value_or(FileFormat::Png);
+    const std::string extension = format == FileFormat::Bmp ? "bmp" : "png";
+    const std::int32_t count = preview.frames;
+
+    StagingFolder staging(preview.outDir, "-o");
+    std::unique_ptr<PendingFile> outsideVideo;
+    if (video && !video->insideOutputFolder) outsideVideo = std::make_unique<PendingFile>(video->path);
+    const LabelFont font;
+    ContactSheet sheet({sources.a.width, sources.a.height}, count, font);
+
+    const ProduceFrame produce = [&](std::int32_t index) {
+        FrameMemory output = blankFrame(sources.a.width, sources.a.height);
+        renderTransitionFrame(sources, frameProgress(index, count), common.renderer, output);
+        RgbImage picture(output.width, output.height);
+        fromFrameMemory(output, common.order, picture);
+        FrameResult result;
+        result.file = format == FileFormat::Bmp ? encodeBmp(output, common.order) : encodePng(picture);
+        result.thumbnail = scalePicture(picture, sheet.thumbnailSize());
+        return result;
+    };
+    {
+        ProgressBar bar("rendering", count);
+        const ConsumeFrame consume = [&](std::int32_t index, FrameResult&& result) {
+            staging.write(frameFileName(index, extension), result.file);
+            sheet.place(index, result.thumbnail, frameLabel(index, frameProgress(index, count)));
+            bar.update(index + 1);
+        };
+        produceInOrder(count, jobCount(preview), produce, consume);
+    }
+    staging.write(kContactSheetName, encodePng(sheet.picture()));
+
+    if (video) {
+        if (::isatty(STDERR_FILENO) == 1) std::fprintf(stderr, "encoding %s\n", video->path.c_str());
+        VideoJob job{video->ffmpeg, frameFilePattern(staging.path(), extension), preview.fps, video->container, ""};
+        if (video->insideOutputFolder) {
+            job.output = staging.path() + "/" + kDefaultVideoName;
+            staging.adopt(kDefaultVideoName);
+        } else {
+            job.output = outsideVideo->temporaryPath();
+        }
+        encodeVideo(job);
+    }
+
+    throwIfInterrupted();
+    staging.commit();
+    if (outsideVideo) outsideVideo->commit();
+    removeOtherFrames(preview.outDir, count, extension);
+    std::printf("wrote %d frames and %s to %s%s%s\n", static_cast<int>(count), kContactSheetName,
+                preview.outDir.c_str(), video ? "; video " : "", video ? video->path.c_str() : "");
+}
+
+}  // namespace tubeoff::cli
