@@ -21,6 +21,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   step "creating the wine prefix (first run only)"
   WINEARCH=win32 wineboot -i >/dev/null 2>&1 || true
 fi
+# One persistent wine server for all test programs, so parallel tests don't race to
+# start their own; stopped when the script ends.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
 for preset in native native-asan win32; do
   step "test: $preset"
