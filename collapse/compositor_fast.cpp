@@ -1,13 +1,199 @@
-// Optimised compositor. Until its tables and spans land it runs the reference form,
-// which is by definition byte-identical.
+// The compositor with everything per frame and per row hoisted out of the pixel loops:
+// the picture layer's sample offsets once per frame (in tiles of columns), and per row
+// the spans of both layers, found with the same comparisons the per-pixel rules make.
+// Each row then falls into runs that lie wholly inside or outside each layer; black
+// runs are filled as blocks, the others drawn by the pixel loops of collapse/pixel_runs.h.
+// Gives the bytes of composeTube exactly.
+#include <cmath>
+#include <cstring>
+
+#include "collapse/column_span.h"
 #include "collapse/compositor.h"
+#include "collapse/compositor_forms.h"
+#include "collapse/output_byte.h"
+#include "collapse/pixel_runs.h"
+#include "collapse/sample_columns.h"
+#include "collapse/tone.h"
+#include "collapse/tone_tables.h"
+#include "collapse/trapezoid_rows.h"
 
 namespace tubeoff {
+
+namespace {
+
+// Columns of the picture layer held at once; wider frames are drawn in tiles this wide.
+constexpr std::int32_t kColumnTile = 2048;
+// Scan-line columns computed at a time, just ahead of the pixels that use them.
+constexpr std::int32_t kScanChunk = 256;
+
+// What the scan-line layer draws on one row.
+struct ScanRow {
+    const std::uint8_t* source;  // clip A row it samples, or null (no scan-line pixels, or black ones)
+    ColumnSpan span;             // columns it covers
+    double left;                 // the row's left edge and its width, for the sample columns
+    double width;
+};
+
+inline std::uint8_t* pixel(std::uint8_t* row, std::int32_t x)
+{
+    return row + 3 * static_cast<std::ptrdiff_t>(x);
+}
+
+void fillBlack(std::uint8_t* out, std::int32_t x0, std::int32_t x1)
+{
+    std::memset(pixel(out, x0), 0, 3 * static_cast<std::size_t>(x1 - x0));
+}
+
+inline std::int32_t clampTo(std::int32_t v, std::int32_t lo, std::int32_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Everything the pixel loops need besides the row: the form and its tables or factors.
+struct Painter {
+    PixelForm form;
+    ToneFamily family;
+    ToneFactors factors;
+    std::int32_t rowBytes;
+    double w1;
+    const PictureToneTable* pictureTable;
+    const ScanToneTable* scanTable;
+
+    void picture(std::uint8_t* out, const std::uint8_t* picRow, const std::int32_t* offsets,
+                 std::int32_t count) const
+    {
+        if (form == PixelForm::Vectors) {
+            pictureRunVectors(out, picRow, offsets, count, rowBytes, family, factors);
+        } else {
+            pictureRunTables(out, picRow, offsets, count, *pictureTable);
+        }
+    }
+
+    // Scan-line pixels x0 .. x1 - 1, over the picture samples picOffsets (indexed from
+    // x0) of picRow, or over no picture when picRow is null.
+    void scan(std::uint8_t* out, const ScanRow& row, const std::uint8_t* picRow, const std::int32_t* picOffsets,
+              std::int32_t x0, std::int32_t x1) const
+    {
+        std::int32_t scanOffsets[kScanChunk];
+        for (std::int32_t chunk = x0; chunk < x1; chunk += kScanChunk) {
+            const std::int32_t n = x1 - chunk < kScanChunk ? x1 - chunk : kScanChunk;
+            sampleOffsets(row.left, row.width, w1, chunk, n, scanOffsets);
+            const std::int32_t* under = picRow != nullptr ? picOffsets + (chunk - x0) : nullptr;
+            std::uint8_t* o = pixel(out, chunk);
+            if (form == PixelForm::Vectors) {
+                scanRunVectors(o, row.source, scanOffsets, picRow, under, n, rowBytes, family, factors);
+            } else {
+                scanRunTables(o, row.source, scanOffsets, picRow, under, n, *scanTable);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void composeTubeInForm(PixelForm form, const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
+                       ToneFamily tone, double s)
+{
+    if (work.width <= 0 || work.height <= 0) return;
+    // Sample offsets are held in 32 bits; rows wider than that (more than 2 GiB of pixels)
+    // take the per-pixel form.
+    if (work.width > kMaxSampledWidth) {
+        composeTube(work, pic, trap, tone, s);
+        return;
+    }
+    const double w1 = lastIndex(work.width);
+    const double h1 = lastIndex(work.height);
+    const TrapezoidSlopes slopes = trapezoidSlopes(trap);
+    const double picSpanX = pic.picRight - pic.picLeft;
+    const double picSpanY = pic.picBottom - pic.picTop;
+    const double scanSpanY = trap.scanBottom - trap.scanTop;
+    const ToneFactors factors = toneFactors(s);
+
+    // The picture layer is drawn where its rectangle is non-empty. The finiteness tests
+    // never fail for shapes the stages compute; they keep absurd shapes from reaching a
+    // conversion of a non-finite ratio.
+    const bool picDrawn = !(pic.picRight <= pic.picLeft || pic.picBottom <= pic.picTop) &&
+                          std::isfinite(picSpanX) && std::isfinite(picSpanY);
+    const ColumnSpan picSpan = picDrawn ? columnsWithin(pic.picLeft, pic.picRight, work.width) : ColumnSpan{0, 0};
+    const bool scanRowsFinite = std::isfinite(trap.scanTop) && std::isfinite(scanSpanY);
+
+    // The table form's tables: the picture tones always, the scan-line tones (64 KiB of
+    // entries) only once a row needs them.
+    PictureToneTable pictureTable;
+    ScanToneTable scanTable;
+    bool scanTableFilled = form == PixelForm::Vectors;
+    if (form == PixelForm::Tables) fillPictureTones(tone, factors, pictureTable);
+    const Painter paint{form, tone, factors, 3 * work.width, w1, &pictureTable, &scanTable};
+
+    std::int32_t picOffsets[kColumnTile];
+    for (std::int32_t tileX = 0; tileX < work.width; tileX += kColumnTile) {
+        const std::int32_t tileEnd = work.width - tileX < kColumnTile ? work.width : tileX + kColumnTile;
+        const std::int32_t picBegin = clampTo(picSpan.begin, tileX, tileEnd);
+        const std::int32_t picEnd = clampTo(picSpan.end, tileX, tileEnd);
+        if (picBegin < picEnd) {
+            sampleOffsets(pic.picLeft, picSpanX, w1, picBegin, picEnd - picBegin, picOffsets + (picBegin - tileX));
+        }
+
+        for (std::int32_t y = 0; y < work.height; ++y) {
+            const double yd = y;
+            const std::uint8_t* picRow = nullptr;
+            if (picBegin < picEnd && pic.picTop <= yd && yd <= pic.picBottom) {
+                picRow = work.sourceARow0 + rowOffset(work, sampleIndex((yd - pic.picTop) / picSpanY * h1));
+            }
+            ScanRow scan{nullptr, {0, 0}, 0.0, 0.0};
+            if (y % 2 == 0 && rowInTrapezoid(tone, trap, yd)) {
+                const double rowLeft = trap.scanTopLeft + slopes.left * (yd - trap.scanTop);
+                const double rowRight = trap.scanTopRight + slopes.right * (yd - trap.scanTop);
+                scan.span = columnsWithin(rowLeft, rowRight, work.width);
+                const bool black = scanPixelBlack(tone, trap, rowLeft, rowRight) || !std::isfinite(rowLeft) ||
+                                   !std::isfinite(rowRight) || !scanRowsFinite;
+                if (!black && !scan.span.empty()) {
+                    scan.source = work.sourceARow0 + rowOffset(work, sampleIndex((yd - trap.scanTop) / scanSpanY * h1));
+                    scan.left = rowLeft;
+                    scan.width = rowRight - rowLeft;
+                    if (!scanTableFilled) {
+                        fillScanTones(tone, factors, scanTable);
+                        scanTableFilled = true;
+                    }
+                }
+            }
+
+            // Cut the tile's row where either layer starts or ends; each run between two
+            // cuts lies wholly inside or outside each layer.
+            const std::int32_t scanBegin = clampTo(scan.span.begin, tileX, tileEnd);
+            const std::int32_t scanEnd = clampTo(scan.span.end, tileX, tileEnd);
+            std::int32_t cuts[6] = {tileX, picBegin, picEnd, scanBegin, scanEnd, tileEnd};
+            for (int i = 1; i < 6; ++i) {
+                for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) {
+                    const std::int32_t t = cuts[j];
+                    cuts[j] = cuts[j - 1];
+                    cuts[j - 1] = t;
+                }
+            }
+            std::uint8_t* out = work.outputRow0 + rowOffset(work, y);
+            for (int i = 0; i + 1 < 6; ++i) {
+                const std::int32_t x0 = cuts[i];
+                const std::int32_t x1 = cuts[i + 1];
+                if (x0 >= x1) continue;
+                const bool inPic = picRow != nullptr && x0 >= picBegin && x0 < picEnd;
+                const bool inScan = x0 >= scanBegin && x0 < scanEnd;
+                const std::int32_t* offsets = picOffsets + (x0 - tileX);
+                if (inScan && scan.source != nullptr) {
+                    paint.scan(out, scan, inPic ? picRow : nullptr, offsets, x0, x1);
+                } else if (inPic && !inScan) {
+                    paint.picture(pixel(out, x0), picRow, offsets, x1 - x0);
+                } else {
+                    fillBlack(out, x0, x1);  // black scan-line pixels, or no layer
+                }
+            }
+        }
+    }
+}
 
 void composeTubeFast(const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
                      ToneFamily tone, double s)
 {
-    composeTube(work, pic, trap, tone, s);
+    composeTubeInForm(vectorRunsAvailable() ? PixelForm::Vectors : PixelForm::Tables, work, pic, trap, tone, s);
 }
 
 }  // namespace tubeoff

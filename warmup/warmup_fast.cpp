@@ -1,22 +1,27 @@
-#include <array>
-
 #include "warmup/warmup.h"
+#include "warmup/warmup_multiplier.h"
 
 namespace tubeoff {
 
-// Each output byte depends only on the input byte, so one table per frame evaluates the
-// very same expression for all 256 inputs.
+// Each output byte depends only on the input byte: one table per frame evaluates the
+// reference expression for all 256 inputs, and where a fixed-point multiplier gives the
+// very same 256 bytes, rows are mapped sixteen bytes at a time with it.
 void renderWarmupFast(const WorkArea& work, float progress)
 {
     if (work.width <= 0 || work.height <= 0) return;
     const WarmupScale w = warmupScale(progress);
-    std::array<std::uint8_t, 256> table;
+    std::uint8_t table[256];
     for (int c = 0; c < 256; ++c) table[c] = warmupByte(w, static_cast<std::uint8_t>(c));
-    const std::int32_t rowBytes = 3 * work.width;
+    const WarmupMultiplier m = findWarmupMultiplier(table, w.threshold);
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(work.width);
     for (std::int32_t y = 0; y < work.height; ++y) {
         const std::uint8_t* in = work.sourceBRow0 + rowOffset(work, y);
         std::uint8_t* out = work.outputRow0 + rowOffset(work, y);
-        for (std::int32_t i = 0; i < rowBytes; ++i) out[i] = table[in[i]];
+        if (m.exact) {
+            warmupBytesMultiplied(in, out, rowBytes, m);
+        } else {
+            warmupBytesFromTable(in, out, rowBytes, table);
+        }
     }
 }
 
