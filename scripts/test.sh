@@ -23,7 +23,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # One persistent wine server for all test programs, so parallel tests don't race to
 # start their own; stopped when the script ends.
-wineserver -p
+wineserver -w 2>/dev/null || true
+wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 for preset in native native-asan win32; do
