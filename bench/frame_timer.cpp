@@ -54,7 +54,7 @@ void timeSize(const FrameSize& size)
     FramePool pool(size.width, size.height, rotatingPoolBytes(kAssumedCacheBytes));
     const double floor =
         medianSeconds([&](std::size_t i) { copyFloor(pool.output(i), pool.sourceA(i), pool.frameBytes()); });
-    printLine(size, "memcpy floor", "memory", floor, floor);
+    printLine(size, "memcpy-floor", "memory", floor, floor);
     for (Renderer renderer : {Renderer::Fast, Renderer::Reference}) {
         for (const SegmentCase& segment : segmentCases()) {
             const double seconds =

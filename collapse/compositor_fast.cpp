@@ -21,8 +21,6 @@ namespace tubeoff {
 
 namespace {
 
-// Columns of the picture layer held at once; wider frames are drawn in tiles this wide.
-constexpr std::int32_t kColumnTile = 2048;
 // Scan-line columns computed at a time, just ahead of the pixels that use them.
 constexpr std::int32_t kScanChunk = 256;
 
@@ -89,18 +87,18 @@ struct Painter {
     }
 };
 
-}  // namespace
+// The table form's tables: the picture tones, and the scan-line tones (64 KiB), filled
+// once a row needs them.
+struct ToneTableSet {
+    PictureToneTable picture;
+    ScanToneTable scan;
+    bool scanFilled;
+};
 
-void composeTubeInForm(PixelForm form, const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
-                       ToneFamily tone, double s)
+// Every row of every tile; tables is null for the vector form.
+void composeRows(PixelForm form, ToneTableSet* tables, const WorkArea& work, const PictureRect& pic,
+                 const ScanTrapezoid& trap, ToneFamily tone, double s)
 {
-    if (work.width <= 0 || work.height <= 0) return;
-    // Sample offsets are held in 32 bits; rows wider than that (more than 2 GiB of pixels)
-    // take the per-pixel form.
-    if (work.width > kMaxSampledWidth) {
-        composeTube(work, pic, trap, tone, s);
-        return;
-    }
     const double w1 = lastIndex(work.width);
     const double h1 = lastIndex(work.height);
     const TrapezoidSlopes slopes = trapezoidSlopes(trap);
@@ -117,13 +115,14 @@ void composeTubeInForm(PixelForm form, const WorkArea& work, const PictureRect& 
     const ColumnSpan picSpan = picDrawn ? columnsWithin(pic.picLeft, pic.picRight, work.width) : ColumnSpan{0, 0};
     const bool scanRowsFinite = std::isfinite(trap.scanTop) && std::isfinite(scanSpanY);
 
-    // The table form's tables: the picture tones always, the scan-line tones (64 KiB of
-    // entries) only once a row needs them.
-    PictureToneTable pictureTable;
-    ScanToneTable scanTable;
-    bool scanTableFilled = form == PixelForm::Vectors;
-    if (form == PixelForm::Tables) fillPictureTones(tone, factors, pictureTable);
-    const Painter paint{form, tone, factors, 3 * work.width, w1, &pictureTable, &scanTable};
+    if (tables != nullptr) fillPictureTones(tone, factors, tables->picture);
+    const Painter paint{form,
+                        tone,
+                        factors,
+                        3 * work.width,
+                        w1,
+                        tables != nullptr ? &tables->picture : nullptr,
+                        tables != nullptr ? &tables->scan : nullptr};
 
     std::int32_t picOffsets[kColumnTile];
     for (std::int32_t tileX = 0; tileX < work.width; tileX += kColumnTile) {
@@ -151,9 +150,9 @@ void composeTubeInForm(PixelForm form, const WorkArea& work, const PictureRect& 
                     scan.source = work.sourceARow0 + rowOffset(work, sampleIndex((yd - trap.scanTop) / scanSpanY * h1));
                     scan.left = rowLeft;
                     scan.width = rowRight - rowLeft;
-                    if (!scanTableFilled) {
-                        fillScanTones(tone, factors, scanTable);
-                        scanTableFilled = true;
+                    if (tables != nullptr && !tables->scanFilled) {
+                        fillScanTones(tone, factors, tables->scan);
+                        tables->scanFilled = true;
                     }
                 }
             }
@@ -187,6 +186,34 @@ void composeTubeInForm(PixelForm form, const WorkArea& work, const PictureRect& 
                 }
             }
         }
+    }
+}
+
+// A function of its own, so that only the table form has the tables on its stack.
+[[gnu::noinline]] void composeWithTables(const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
+                                         ToneFamily tone, double s)
+{
+    ToneTableSet tables;
+    tables.scanFilled = false;
+    composeRows(PixelForm::Tables, &tables, work, pic, trap, tone, s);
+}
+
+}  // namespace
+
+void composeTubeInForm(PixelForm form, const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
+                       ToneFamily tone, double s)
+{
+    if (work.width <= 0 || work.height <= 0) return;
+    // Sample offsets are held in 32 bits; rows wider than that (more than 2 GiB of pixels)
+    // take the per-pixel form.
+    if (work.width > kMaxSampledWidth) {
+        composeTube(work, pic, trap, tone, s);
+        return;
+    }
+    if (form == PixelForm::Tables) {
+        composeWithTables(work, pic, trap, tone, s);
+    } else {
+        composeRows(PixelForm::Vectors, nullptr, work, pic, trap, tone, s);
     }
 }
 

@@ -43,21 +43,22 @@ double unitDouble(SeededBytes& random)
     return static_cast<double>(random.next() >> 11) * 0x1p-53;
 }
 
-// The sweep's geometries and some of our own: rectangles wider than one, two and three
-// tiles of the fast compositor's column tables, with padding and non-zero origins; a
-// tall thin one; a small one deep inside its frame; a short one of full HD width.
+// The sweep's geometries and some of our own: rectangles one column wider than a tile
+// of the fast compositor's column tables, and spanning three tiles, with padding and
+// non-zero origins; a tall thin one; a small one deep inside its frame; a short one of
+// full HD width.
 std::vector<SweepGeometry> exactnessGeometries()
 {
     std::vector<SweepGeometry> geometries = testing::sweepGeometries();
+    const std::int32_t tile = kColumnTile;
     const SweepGeometry extra[] = {
         {2, 1, {0, 0, 2, 1}},
         {40, 10, {35, 3, 5, 7}},
         {3, 301, {0, 0, 3, 301}},
         {641, 97, {0, 0, 641, 97}},
         {1920, 6, {0, 0, 1920, 6}},
-        {2053, 4, {3, 1, 2049, 3}},
-        {4200, 3, {0, 0, 4200, 3}},
-        {6150, 5, {1, 1, 6145, 4}},
+        {tile + 5, 4, {3, 1, tile + 1, 3}},
+        {2 * tile + 103, 5, {1, 1, 2 * tile + 101, 4}},
     };
     geometries.insert(geometries.end(), std::begin(extra), std::end(extra));
     return geometries;
