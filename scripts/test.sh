@@ -19,13 +19,15 @@ export WINEDEBUG=-all
 export WINEPREFIX="$PWD/build/win32/wineprefix"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   step "creating the wine prefix (first run only)"
-  WINEARCH=win32 wineboot -i >/dev/null 2>&1 || true
+  WINEARCH=win32 wineboot -i </dev/null >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
 fi
-# One persistent wine server for all test programs, so parallel tests don't race to
-# start their own; stopped when the script ends.
-wineserver -w 2>/dev/null || true
+# One persistent wine server, with wine's own services started here rather than by the
+# first test that needs them: a service started by a test would inherit that test's
+# output pipe and keep CTest waiting. Stopped when the script ends.
 wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot </dev/null >/dev/null 2>&1 || true
 
 for preset in native native-asan win32; do
   step "test: $preset"
