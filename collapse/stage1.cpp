@@ -34,10 +34,6 @@ StageShapes stage1Shapes(std::int32_t width, std::int32_t height, double s)
     return StageShapes{s, pic, trap, ToneFamily::Dimming};
 }
 
-}  // namespace tubeoff
-
-namespace tubeoff {
-
 StageShapes collapseStage1(std::int32_t width, std::int32_t height, double r)
 {
     return stage1Shapes(width, height, stage1Time(r));

@@ -1,5 +1,6 @@
 // Collapse stage 2: from where stage 1 ends, the picture rows close in to a band and the
 // trapezoid's edge rows are drawn towards their mirror images about the middle row.
+#include "collapse/stage1_end.h"
 #include "collapse/stages.h"
 #include "plugin/work_area.h"
 
@@ -23,27 +24,16 @@ StageShapes stage2Shapes(std::int32_t width, std::int32_t height, double s)
     const double negHalfW = w1 / -2.0;
     const double negHalfH = h1 / -2.0;
 
-    // Where stage 1 ends.
-    const double xTL = 0.20999999999999996 * halfW;
-    const double xTR = 1.79 * halfW;
-    const double xBL = 0.32999999999999996 * halfW;
-    const double xBR = halfW * 1.67;
-    const double yT = -0.25 * w1;
-    const double yB = w1 * 0.75;
+    // Each x keeps its place (its end value is itself); each edge row moves towards its
+    // mirror image h1 - b, with weight 0.42 * s.
+    const auto blendX = [&](double a) { return a * kw + (((negHalfW + halfW) + a) * s) * 0.42; };
+    const auto blendY = [&](double b) { return b * kw + ((halfH - (b + negHalfH)) * s) * 0.42; };
+    const ScanTrapezoid trap = mapTrapezoid(stage1EndTrapezoid(w1), blendX, blendY);
+
+    // The picture rows where stage 1 ends, and their middle.
     const double pT = 0.25 * h1;
     const double pB = (h1 * 1.875) / 2.0;
     const double pMid = (pT + pB) / 2.0;
-
-    const auto blendX = [&](double a) { return a * kw + (((negHalfW + halfW) + a) * s) * 0.42; };
-    const auto blendY = [&](double b) { return b * kw + ((halfH - (b + negHalfH)) * s) * 0.42; };
-
-    ScanTrapezoid trap{};
-    trap.scanTopLeft = blendX(xTL);
-    trap.scanTopRight = blendX(xTR);
-    trap.scanBottomLeft = blendX(xBL);
-    trap.scanBottomRight = blendX(xBR);
-    trap.scanTop = blendY(yT);
-    trap.scanBottom = blendY(yB);
 
     PictureRect pic{};
     pic.picLeft = (0.25 * w1) / 2.0;
@@ -53,10 +43,6 @@ StageShapes stage2Shapes(std::int32_t width, std::int32_t height, double s)
 
     return StageShapes{s, pic, trap, ToneFamily::Whitening};
 }
-
-}  // namespace tubeoff
-
-namespace tubeoff {
 
 StageShapes collapseStage2(std::int32_t width, std::int32_t height, double r)
 {

@@ -1,5 +1,6 @@
 // Collapse stage 3: the trapezoid holds where stage 2 ends; the picture band is empty at
 // first, then opens and grows while the whitening factor runs from 0 to 1.
+#include "collapse/stage1_end.h"
 #include "collapse/stages.h"
 #include "plugin/work_area.h"
 
@@ -15,28 +16,13 @@ StageShapes stage3Shapes(std::int32_t width, std::int32_t height, double s)
 {
     const double w1 = lastIndex(width);
     const double h1 = lastIndex(height);
-    const double halfW = w1 / 2.0;
     const double halfH = h1 / 2.0;
     const double negHalfH = h1 / -2.0;
 
-    const double xTL = 0.20999999999999996 * halfW;
-    const double xTR = 1.79 * halfW;
-    const double xBL = 0.32999999999999996 * halfW;
-    const double xBR = halfW * 1.67;
-    const double yT = -0.25 * w1;
-    const double yB = w1 * 0.75;
-
-    // 0.58 of the start value blended with 0.42 of the end value.
+    // 0.58 of stage 1's end value blended with 0.42 of stage 2's end value.
     const auto holdX = [](double a) { return a * 0.5800000000000001 + a * 0.42; };
     const auto holdY = [&](double b) { return b * 0.5800000000000001 + (halfH - (b + negHalfH)) * 0.42; };
-
-    ScanTrapezoid trap{};
-    trap.scanTopLeft = holdX(xTL);
-    trap.scanTopRight = holdX(xTR);
-    trap.scanBottomLeft = holdX(xBL);
-    trap.scanBottomRight = holdX(xBR);
-    trap.scanTop = holdY(yT);
-    trap.scanBottom = holdY(yB);
+    const ScanTrapezoid trap = mapTrapezoid(stage1EndTrapezoid(w1), holdX, holdY);
 
     const double pT = 0.25 * h1;
     const double midEnd = (h1 + pT) / 2.0;
@@ -49,10 +35,6 @@ StageShapes stage3Shapes(std::int32_t width, std::int32_t height, double s)
 
     return StageShapes{s, pic, trap, ToneFamily::Whitening};
 }
-
-}  // namespace tubeoff
-
-namespace tubeoff {
 
 StageShapes collapseStage3(std::int32_t width, std::int32_t height, double r)
 {
