@@ -11,6 +11,7 @@
 #include "collapse/compositor.h"
 #include "collapse/compositor_forms.h"
 #include "collapse/output_byte.h"
+#include "collapse/picture_tone_integers.h"
 #include "collapse/pixel_runs.h"
 #include "collapse/sample_columns.h"
 #include "collapse/tone.h"
@@ -56,12 +57,13 @@ struct Painter {
     double w1;
     const PictureToneTable* pictureTable;
     const ScanToneTable* scanTable;
+    PictureToneIntegers pictureIntegers;
 
     void picture(std::uint8_t* out, const std::uint8_t* picRow, const std::int32_t* offsets,
                  std::int32_t count) const
     {
         if (form == PixelForm::Vectors) {
-            pictureRunVectors(out, picRow, offsets, count, rowBytes, family, factors);
+            pictureRunVectors(out, picRow, offsets, count, rowBytes, family, factors, pictureIntegers);
         } else {
             pictureRunTables(out, picRow, offsets, count, *pictureTable);
         }
@@ -115,14 +117,20 @@ void composeRows(PixelForm form, ToneTableSet* tables, const WorkArea& work, con
     const ColumnSpan picSpan = picDrawn ? columnsWithin(pic.picLeft, pic.picRight, work.width) : ColumnSpan{0, 0};
     const bool scanRowsFinite = std::isfinite(trap.scanTop) && std::isfinite(scanSpanY);
 
-    if (tables != nullptr) fillPictureTones(tone, factors, tables->picture);
+    // The picture tones as a table, and for the vector form as integers where they match it.
+    PictureToneTable pictureTones;
+    fillPictureTones(tone, factors, tables != nullptr ? tables->picture : pictureTones);
+    const PictureToneIntegers integers = form == PixelForm::Vectors
+                                             ? findPictureToneIntegers(tone, pictureTones)
+                                             : PictureToneIntegers{false, tone, ByteMultiplier{false, 0, 0, 0}, 0};
     const Painter paint{form,
                         tone,
                         factors,
                         3 * work.width,
                         w1,
                         tables != nullptr ? &tables->picture : nullptr,
-                        tables != nullptr ? &tables->scan : nullptr};
+                        tables != nullptr ? &tables->scan : nullptr,
+                        integers};
 
     std::int32_t picOffsets[kColumnTile];
     for (std::int32_t tileX = 0; tileX < work.width; tileX += kColumnTile) {

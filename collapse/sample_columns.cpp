@@ -43,7 +43,7 @@ void sampleOffsetsTwoWide(double origin, double span, double last, std::int32_t 
 }
 
 #if TUBEOFF_HAVE_VECTOR_FORMS
-TUBEOFF_VECTOR_TARGET void sampleOffsetsFourWide(double origin, double span, double last, std::int32_t first,
+TUBEOFF_AVX_TARGET void sampleOffsetsFourWide(double origin, double span, double last, std::int32_t first,
                                                 std::int32_t count, std::int32_t* out)
 {
     const __m256d o = _mm256_set1_pd(origin);

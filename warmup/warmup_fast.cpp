@@ -1,5 +1,5 @@
+#include "collapse/byte_multiplier.h"
 #include "warmup/warmup.h"
-#include "warmup/warmup_multiplier.h"
 
 namespace tubeoff {
 
@@ -12,15 +12,15 @@ void renderWarmupFast(const WorkArea& work, float progress)
     const WarmupScale w = warmupScale(progress);
     std::uint8_t table[256];
     for (int c = 0; c < 256; ++c) table[c] = warmupByte(w, static_cast<std::uint8_t>(c));
-    const WarmupMultiplier m = findWarmupMultiplier(table, w.threshold);
+    const ByteMultiplier m = findByteMultiplier(table, w.threshold);
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(work.width);
     for (std::int32_t y = 0; y < work.height; ++y) {
         const std::uint8_t* in = work.sourceBRow0 + rowOffset(work, y);
         std::uint8_t* out = work.outputRow0 + rowOffset(work, y);
         if (m.exact) {
-            warmupBytesMultiplied(in, out, rowBytes, m);
+            multiplyBytes(in, out, rowBytes, m);
         } else {
-            warmupBytesFromTable(in, out, rowBytes, table);
+            for (std::size_t i = 0; i < rowBytes; ++i) out[i] = table[in[i]];
         }
     }
 }

@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "collapse/byte_multiplier.h"
 #include "collapse/column_span.h"
 #include "collapse/compositor.h"
 #include "collapse/compositor_forms.h"
 #include "collapse/output_byte.h"
+#include "collapse/picture_tone_integers.h"
 #include "collapse/pixel_runs.h"
 #include "collapse/sample_columns.h"
 #include "collapse/stages.h"
@@ -27,7 +29,6 @@
 #include "tests/support/seeded_bytes.h"
 #include "tests/support/sweep.h"
 #include "warmup/warmup.h"
-#include "warmup/warmup_multiplier.h"
 
 namespace tubeoff {
 namespace {
@@ -364,11 +365,24 @@ TEST(PixelRuns, BothFormsMatchTheToneRules)
             };
             if (form == PixelForm::Tables) {
                 pictureRunTables(got.data(), picRow.data(), picAt.data(), count, pictureTable);
+                ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
+                    << name << " picture, trial " << trial;
+                ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
             } else {
-                pictureRunVectors(got.data(), picRow.data(), picAt.data(), count, 3 * kWidth, family, f);
+                // With the tone's integer form, and with it refused, which takes the doubles.
+                PictureToneIntegers integers = findPictureToneIntegers(family, pictureTable);
+                const bool found = integers.exact;
+                for (bool exact : {true, false}) {
+                    if (exact && !found) continue;
+                    integers.exact = exact;
+                    std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
+                    pictureRunVectors(got.data(), picRow.data(), picAt.data(), count, 3 * kWidth, family, f,
+                                      integers);
+                    ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
+                        << name << (exact ? " integer" : " double") << " picture, trial " << trial;
+                    ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
+                }
             }
-            ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin())) << name << " picture, trial " << trial;
-            ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
             run(picRow.data());
             ASSERT_TRUE(std::equal(over.begin(), over.end(), got.begin())) << name << " scan over picture, trial " << trial;
             ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
@@ -378,35 +392,56 @@ TEST(PixelRuns, BothFormsMatchTheToneRules)
     }
 }
 
-// Stage times to build the tone tables for: both ends, values next to them, the stage
-// times the timeline gives for the sweep's progress values, and random ones.
-std::vector<double> stageTimes()
+// Stage times to build the tone tables for: the ones the timeline gives for the sweep's
+// progress values, seeded random ones, and both ends with values next to them.
+struct StageTime {
+    double s;
+    bool fromTimeline;
+};
+
+std::vector<StageTime> stageTimes()
 {
-    std::vector<double> times = {0.0, 1.0, 0.5, 0x1p-1074, 1e-300, std::nextafter(1.0, 0.0), 0.25, 0.75};
+    std::vector<StageTime> times;
+    for (double s : {0.0, 1.0, 0.5, 0x1p-1074, 1e-300, std::nextafter(1.0, 0.0), 0.25, 0.75}) {
+        times.push_back({s, false});
+    }
     for (float progress : testing::sweepProgressValues()) {
         const TimelinePlace place = classify(progress);
-        if (place.segment == Segment::Collapse1) times.push_back(stage1Time(place.r));
-        if (place.segment == Segment::Collapse2) times.push_back(stage2Time(place.r));
-        if (place.segment == Segment::Collapse3) times.push_back(stage3Time(place.r));
+        if (place.segment == Segment::Collapse1) times.push_back({stage1Time(place.r), true});
+        if (place.segment == Segment::Collapse2) times.push_back({stage2Time(place.r), true});
+        if (place.segment == Segment::Collapse3) times.push_back({stage3Time(place.r), true});
     }
     SeededBytes random(0x70E5u);
-    for (int i = 0; i < 60; ++i) times.push_back(unitDouble(random));
+    for (int i = 0; i < 60; ++i) times.push_back({unitDouble(random), false});
     return times;
 }
 
-// Every entry of both tables, for both families, against the per-pixel tone rules.
+// Every entry of both tables, and of the picture tone's integer form, for both
+// families, against the per-pixel tone rules.
 TEST(ToneTables, MatchThePerPixelRules)
 {
     PictureToneTable picture;
     ScanToneTable scan;
     std::vector<std::uint8_t> expectedScan(sizeof scan.byte);
     for (ToneFamily family : {ToneFamily::Dimming, ToneFamily::Whitening}) {
-        for (double s : stageTimes()) {
+        for (const StageTime& time : stageTimes()) {
+            const double s = time.s;
             const ToneFactors f = toneFactors(s);
             fillPictureTones(family, f, picture);
             fillScanTones(family, f, scan);
+            // Where rounding makes the tone no integer form matches, the form is refused
+            // and the doubles serve; for the timeline's stage times one always matches.
+            const PictureToneIntegers integers = findPictureToneIntegers(family, picture);
+            if (time.fromTimeline) {
+                ASSERT_TRUE(integers.exact) << "no integer form at s " << s;
+            }
             for (int c = 0; c < 256; ++c) {
-                ASSERT_EQ(picture.byte[c], storeByte(pictureTone(family, f, c))) << "s " << s << " c " << c;
+                const std::uint8_t rule = storeByte(pictureTone(family, f, c));
+                ASSERT_EQ(picture.byte[c], rule) << "s " << s << " c " << c;
+                if (integers.exact) {
+                    ASSERT_EQ(integerPictureByte(integers, static_cast<std::uint8_t>(c)), rule)
+                        << "s " << s << " c " << c;
+                }
             }
             for (int under = 0; under <= kNoPicture; ++under) {
                 const double p = under == kNoPicture ? 0.0 : pictureTone(family, f, under);
@@ -458,7 +493,7 @@ TEST(WarmupMultiplier, ReproducesTheReferenceAcrossTheSegment)
 {
     for (float progress : warmupProgressValues()) {
         const WarmupTable table(progress);
-        const WarmupMultiplier m = findWarmupMultiplier(table.byte, table.scale.threshold);
+        const ByteMultiplier m = findByteMultiplier(table.byte, table.scale.threshold);
         ASSERT_TRUE(m.exact) << "progress " << progress;
         for (int c = 0; c < 256; ++c) {
             ASSERT_EQ(multipliedByte(m, static_cast<std::uint8_t>(c)), table.byte[c])
@@ -469,7 +504,7 @@ TEST(WarmupMultiplier, ReproducesTheReferenceAcrossTheSegment)
 
 // The vector form against the table on every byte value, at every length from 0 to 70
 // and every start within a 16-byte block, with guard bytes on both sides.
-TEST(WarmupMultiplier, VectorBytesMatchTheTable)
+TEST(ByteMultiplier, VectorBytesMatchTheTable)
 {
     SeededBytes random(0xB17Eu);
     std::vector<std::uint8_t> in(256 + 16 + 70);
@@ -477,11 +512,11 @@ TEST(WarmupMultiplier, VectorBytesMatchTheTable)
     for (int c = 0; c < 256; ++c) in[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
     for (float progress : {0.725f, 0.8f, 0.9f, std::nextafter(1.0f, 0.0f)}) {
         const WarmupTable table(progress);
-        const WarmupMultiplier m = findWarmupMultiplier(table.byte, table.scale.threshold);
+        const ByteMultiplier m = findByteMultiplier(table.byte, table.scale.threshold);
         ASSERT_TRUE(m.exact) << "progress " << progress;
         const auto check = [&](std::size_t start, std::size_t count) {
             std::vector<std::uint8_t> out(count + 2, 0x5C);
-            warmupBytesMultiplied(in.data() + start, out.data() + 1, count, m);
+            multiplyBytes(in.data() + start, out.data() + 1, count, m);
             ASSERT_EQ(out.front(), 0x5C) << "wrote before the run";
             ASSERT_EQ(out.back(), 0x5C) << "wrote past the run, count " << count;
             for (std::size_t i = 0; i < count; ++i) {
@@ -497,22 +532,22 @@ TEST(WarmupMultiplier, VectorBytesMatchTheTable)
 }
 
 // A table no multiplier gives is refused, so the frame is mapped through the table.
-TEST(WarmupMultiplier, RefusesTablesItCannotReproduce)
+TEST(ByteMultiplier, RefusesTablesItCannotReproduce)
 {
     const WarmupTable good(0.8f);
-    ASSERT_TRUE(findWarmupMultiplier(good.byte, good.scale.threshold).exact);
+    ASSERT_TRUE(findByteMultiplier(good.byte, good.scale.threshold).exact);
     for (int c : {1, 77, 150, 162}) {
         WarmupTable bent(0.8f);
         bent.byte[c] = static_cast<std::uint8_t>(bent.byte[c] + 1);
-        EXPECT_FALSE(findWarmupMultiplier(bent.byte, bent.scale.threshold).exact) << "raised byte " << c;
+        EXPECT_FALSE(findByteMultiplier(bent.byte, bent.scale.threshold).exact) << "raised byte " << c;
         bent.byte[c] = static_cast<std::uint8_t>(bent.byte[c] - 2);
-        EXPECT_FALSE(findWarmupMultiplier(bent.byte, bent.scale.threshold).exact) << "lowered byte " << c;
+        EXPECT_FALSE(findByteMultiplier(bent.byte, bent.scale.threshold).exact) << "lowered byte " << c;
     }
     WarmupTable aboveNot255(0.8f);
     aboveNot255.byte[200] = 254;
-    EXPECT_FALSE(findWarmupMultiplier(aboveNot255.byte, aboveNot255.scale.threshold).exact);
-    EXPECT_FALSE(findWarmupMultiplier(good.byte, 256).exact);
-    EXPECT_FALSE(findWarmupMultiplier(good.byte, -1).exact);
+    EXPECT_FALSE(findByteMultiplier(aboveNot255.byte, aboveNot255.scale.threshold).exact);
+    EXPECT_FALSE(findByteMultiplier(good.byte, 256).exact);
+    EXPECT_FALSE(findByteMultiplier(good.byte, -1).exact);
 }
 
 // Outside the segment (never reached through the timeline) the threshold can exceed

@@ -1,4 +1,4 @@
-#include "warmup/warmup_multiplier.h"
+#include "collapse/byte_multiplier.h"
 
 #include <emmintrin.h>
 
@@ -10,31 +10,31 @@ constexpr int kShift = 20;
 constexpr std::uint32_t kMultiplierLimit = 1u << 21;
 }  // namespace
 
-WarmupMultiplier findWarmupMultiplier(const std::uint8_t (&table)[256], std::int32_t threshold)
+ByteMultiplier findByteMultiplier(const std::uint8_t (&map)[256], std::int32_t threshold)
 {
-    WarmupMultiplier none{false, 0, 0, 0};
+    ByteMultiplier none{false, 0, 0, 0};
     if (threshold < 0 || threshold > 255) return none;
     // Every c up to the threshold bounds m from both sides:
-    // table[c] * 2^20 <= c * m < (table[c] + 1) * 2^20.
+    // map[c] * 2^20 <= c * m < (map[c] + 1) * 2^20.
     std::uint32_t lo = 0;
     std::uint32_t hi = kMultiplierLimit;  // exclusive
     for (std::uint32_t c = 1; c <= static_cast<std::uint32_t>(threshold); ++c) {
-        const std::uint32_t f = table[c];
+        const std::uint32_t f = map[c];
         const std::uint32_t least = ((f << kShift) + c - 1) / c;
         const std::uint32_t beyond = (((f + 1) << kShift) + c - 1) / c;
         if (least > lo) lo = least;
         if (beyond < hi) hi = beyond;
     }
     if (lo >= hi) return none;
-    const WarmupMultiplier m{true, static_cast<std::uint16_t>(lo >> 16), static_cast<std::uint16_t>(lo & 0xFFFFu),
+    const ByteMultiplier m{true, static_cast<std::uint16_t>(lo >> 16), static_cast<std::uint16_t>(lo & 0xFFFFu),
                              static_cast<std::uint8_t>(threshold)};
     for (int c = 0; c < 256; ++c) {
-        if (multipliedByte(m, static_cast<std::uint8_t>(c)) != table[c]) return none;
+        if (multipliedByte(m, static_cast<std::uint8_t>(c)) != map[c]) return none;
     }
     return m;
 }
 
-std::uint8_t multipliedByte(const WarmupMultiplier& m, std::uint8_t c)
+std::uint8_t multipliedByte(const ByteMultiplier& m, std::uint8_t c)
 {
     if (c > m.threshold) return 255;
     const std::uint32_t highPart = (static_cast<std::uint32_t>(c) * m.high) & 0xFFFFu;  // 16-bit low product
@@ -43,7 +43,7 @@ std::uint8_t multipliedByte(const WarmupMultiplier& m, std::uint8_t c)
     return static_cast<std::uint8_t>(value > 255 ? 255 : value);  // saturating pack
 }
 
-void warmupBytesMultiplied(const std::uint8_t* in, std::uint8_t* out, std::size_t count, const WarmupMultiplier& m)
+void multiplyBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count, const ByteMultiplier& m)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i high = _mm_set1_epi16(static_cast<short>(m.high));
@@ -70,12 +70,6 @@ void warmupBytesMultiplied(const std::uint8_t* in, std::uint8_t* out, std::size_
     // The last bytes as one more block that overlaps the previous one: those bytes are
     // written again with the same values.
     if (i < count) sixteen(count - 16);
-}
-
-void warmupBytesFromTable(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
-                          const std::uint8_t (&table)[256])
-{
-    for (std::size_t i = 0; i < count; ++i) out[i] = table[in[i]];
 }
 
 }  // namespace tubeoff

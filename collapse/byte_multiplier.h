@@ -1,0 +1,30 @@
+#pragma once
+// A byte-to-byte map as fixed-point arithmetic that vector instructions run many bytes
+// at a time: value = (c * m) >> 20 for c up to a threshold, 255 above it, with
+// m = high * 65536 + low, evaluated as (c * high + ((c * low) >> 16)) >> 4 in 16-bit
+// lanes. A multiplier is accepted only when it gives the map's byte for every one of the
+// 256 inputs, so using it gives the map's bytes exactly. Serves the warm-up and the
+// compositor's dimming picture tone.
+#include <cstddef>
+#include <cstdint>
+
+namespace tubeoff {
+
+struct ByteMultiplier {
+    bool exact;              // found and checked against all 256 bytes
+    std::uint16_t high;      // m >> 16
+    std::uint16_t low;       // m & 0xFFFF
+    std::uint8_t threshold;  // bytes above it give 255
+};
+
+// The multiplier for a map whose entries above threshold are 255; exact is false when
+// no multiplier reproduces the map.
+ByteMultiplier findByteMultiplier(const std::uint8_t (&map)[256], std::int32_t threshold);
+
+// The byte the vector form gives for c, written out one operation at a time.
+std::uint8_t multipliedByte(const ByteMultiplier& m, std::uint8_t c);
+
+// out[i] = multipliedByte(m, in[i]) for i < count, sixteen bytes at a time.
+void multiplyBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count, const ByteMultiplier& m);
+
+}  // namespace tubeoff
