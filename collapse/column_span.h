@@ -1,7 +1,8 @@
 #pragma once
 // The whole columns x of a row that satisfy lo <= x <= hi, found once per row with the
-// very comparisons the per-pixel rules make (x converted exactly to a double).
-#include <cmath>
+// very comparisons the per-pixel rules make (x converted exactly to a double). A first
+// guess comes from truncating the edge (an SSE2 conversion; the library's ceil and floor
+// would switch the x87 rounding mode), and the comparisons settle it.
 #include <cstdint>
 
 namespace tubeoff {
@@ -21,9 +22,9 @@ inline std::int32_t firstColumnAtOrAbove(double lo, std::int32_t count)
     if (lo <= 0.0) return 0;
     const std::int32_t last = count - 1;
     if (!(lo <= static_cast<double>(last))) return count;  // beyond the row, or NaN
-    // 0 < lo <= last: ceil(lo) is a whole number in 1 .. last, safe to convert; the two
-    // loops confirm it against the comparison itself.
-    auto x = static_cast<std::int32_t>(std::ceil(lo));
+    // 0 < lo <= last: the truncation is a whole number in 0 .. last, safe to convert; the
+    // loops move it to the first column the comparison accepts.
+    auto x = static_cast<std::int32_t>(lo);
     while (x > 0 && lo <= static_cast<double>(x - 1)) --x;
     while (x < last && !(lo <= static_cast<double>(x))) ++x;
     return x;
@@ -36,8 +37,8 @@ inline std::int32_t lastColumnAtOrBelow(double hi, std::int32_t count)
     const std::int32_t last = count - 1;
     if (hi >= static_cast<double>(last)) return last;
     if (!(hi >= 0.0)) return -1;  // before the row, or NaN
-    // 0 <= hi < last: floor(hi) is a whole number in 0 .. last - 1.
-    auto x = static_cast<std::int32_t>(std::floor(hi));
+    // 0 <= hi < last: the truncation is floor(hi), a whole number in 0 .. last - 1.
+    auto x = static_cast<std::int32_t>(hi);
     while (x < last && static_cast<double>(x + 1) <= hi) ++x;
     while (x >= 0 && !(static_cast<double>(x) <= hi)) --x;
     return x;
