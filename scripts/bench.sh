@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cpu=${TUBEOFF_BENCH_CPU:-$((jobs - 1))}
-native=build/perf-native
-win32=build/perf-win32
+native=build/bench-native
+win32=build/bench-win32
 
 step() { printf '\n== %s\n' "$*"; }
 
