@@ -21,13 +21,16 @@ inline std::uint8_t warmupByte(const WarmupScale& w, std::uint8_t c)
 {
     const double cd = c;
     if (cd > static_cast<double>(w.threshold)) return 255;
-    return static_cast<std::uint8_t>(static_cast<std::int32_t>((cd / w.scale) * 255.0));
+    const double v = (cd / w.scale) * 255.0;
+    // Within the segment c <= threshold <= scale keeps v in 0..255; the test only keeps a
+    // scale from outside it (0 gives 0/0) away from an undefined conversion.
+    return v >= 0.0 && v < 256.0 ? static_cast<std::uint8_t>(static_cast<std::int32_t>(v)) : 0;
 }
 
 // Straightforward form: every component computed from the formula.
 void renderWarmup(const WorkArea& work, float progress);
 
-// The same bytes from a 256-entry table formed once per frame.
+// The same bytes from a per-frame byte map.
 void renderWarmupFast(const WorkArea& work, float progress);
 
 }  // namespace tubeoff
