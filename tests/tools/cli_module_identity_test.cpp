@@ -50,7 +50,7 @@ protected:
     {
         const RunResult run = runProgram(
             "/usr/bin/env",
-            {"WINEDEBUG=-all", "WINEPREFIX=" + win32Dir + "/wineprefix", "wine", host, "render",
+            {"WINEDEBUG=-all", "WINEPREFIX=" + win32Dir + "/wineprefix", TUBEOFF_WINE_RUN, host, "render",
              std::to_string(kWidth), std::to_string(kHeight), "a.raw", "b.raw", bitsHex(progress), "out.raw"},
             folder.path());
         EXPECT_EQ(run.exitCode, 0) << run.err;
