@@ -10,6 +10,7 @@
 #include "collapse/column_span.h"
 #include "collapse/compositor.h"
 #include "collapse/compositor_forms.h"
+#include "collapse/frame_terms.h"
 #include "collapse/output_byte.h"
 #include "collapse/picture_tone_integers.h"
 #include "collapse/pixel_runs.h"
@@ -101,13 +102,7 @@ struct ToneTableSet {
 void composeRows(PixelForm form, ToneTableSet* tables, const WorkArea& work, const PictureRect& pic,
                  const ScanTrapezoid& trap, ToneFamily tone, double s)
 {
-    const double w1 = lastIndex(work.width);
-    const double h1 = lastIndex(work.height);
-    const TrapezoidSlopes slopes = trapezoidSlopes(trap);
-    const double picSpanX = pic.picRight - pic.picLeft;
-    const double picSpanY = pic.picBottom - pic.picTop;
-    const double scanSpanY = trap.scanBottom - trap.scanTop;
-    const ToneFactors factors = toneFactors(s);
+    const auto [w1, h1, slopes, picSpanX, picSpanY, scanSpanY, factors] = frameTerms(work, pic, trap, s);
 
     // The picture layer is drawn where its rectangle is non-empty. The finiteness tests
     // never fail for shapes the stages compute; they keep absurd shapes from reaching a

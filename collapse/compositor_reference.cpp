@@ -1,6 +1,7 @@
 // The compositor written plainly, one pixel at a time: the reference every faster form
 // must match byte for byte.
 #include "collapse/compositor.h"
+#include "collapse/frame_terms.h"
 #include "collapse/output_byte.h"
 #include "collapse/tone.h"
 #include "collapse/trapezoid_rows.h"
@@ -11,13 +12,7 @@ void composeTube(const WorkArea& work, const PictureRect& pic, const ScanTrapezo
                  ToneFamily tone, double s)
 {
     if (work.width <= 0 || work.height <= 0) return;
-    const double w1 = lastIndex(work.width);
-    const double h1 = lastIndex(work.height);
-    const TrapezoidSlopes slopes = trapezoidSlopes(trap);
-    const double picSpanX = pic.picRight - pic.picLeft;
-    const double picSpanY = pic.picBottom - pic.picTop;
-    const double scanSpanY = trap.scanBottom - trap.scanTop;
-    const ToneFactors factors = toneFactors(s);
+    const auto [w1, h1, slopes, picSpanX, picSpanY, scanSpanY, factors] = frameTerms(work, pic, trap, s);
 
     for (std::int32_t y = 0; y < work.height; ++y) {
         const double yd = y;

@@ -42,7 +42,7 @@ void renderFrame(const WorkArea& work, float progress, Renderer renderer)
     switch (place.segment) {
     case Segment::Start: copyEnd(work, work.sourceARow0); return;
     case Segment::End: copyEnd(work, work.sourceBRow0); return;
-    case Segment::Dark: fillDark(work); return;
+    case Segment::Dark:
     case Segment::Collapse4: fillDark(work); return;
     case Segment::Warmup:
         if (renderer == Renderer::Reference) {
