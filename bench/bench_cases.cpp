@@ -1,11 +1,9 @@
-#include "bench/bench_cases.h"
-
-#include <emmintrin.h>
+#include "bench_cases.h"
 
 #include <cstring>
+#include <random>
 
-#include "plugin/frame_layout.h"
-#include "tests/support/seeded_bytes.h"
+#include "tubeoff/frame_layout.h"
 
 namespace tubeoff::bench {
 
@@ -17,8 +15,9 @@ FramePool::FramePool(std::int32_t width, std::int32_t height, std::size_t minimu
     sets_ = (minimumBytes + setBytes - 1) / setBytes;
     if (sets_ < 2) sets_ = 2;
     storage_.resize(sets_ * setBytes);
-    testing::SeededBytes bytes(0x7475626530666600ull + static_cast<std::uint64_t>(width));
-    bytes.fill(storage_.data(), storage_.size());
+    // Fixed-seed pictures: every run measures the same bytes.
+    std::mt19937_64 bytes(0x7475626530666600ull + static_cast<std::uint64_t>(width));
+    for (std::uint8_t& b : storage_) b = static_cast<std::uint8_t>(bytes() >> 56);
 }
 
 std::uint8_t* FramePool::frame(std::size_t set, std::size_t which)
@@ -44,15 +43,8 @@ void copyFloor(std::uint8_t* out, const std::uint8_t* in, std::size_t bytes)
 
 void averageFloor(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes)
 {
-    std::size_t i = 0;
-    for (; i + 64 <= bytes; i += 64) {
-        for (std::size_t j = 0; j < 64; j += 16) {
-            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + j));
-            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + j));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + j), _mm_avg_epu8(va, vb));
-        }
-    }
-    for (; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((a[i] + b[i] + 1) >> 1);
+    // The compiler turns this loop into vector byte averages (this file builds with -O3).
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((a[i] + b[i] + 1) >> 1);
 }
 
 }  // namespace tubeoff::bench

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/timeline.h"
-#include "plugin/work_area.h"
+#include "tubeoff/timeline.h"
+#include "tubeoff/work_area.h"
 
 namespace tubeoff::bench {
 

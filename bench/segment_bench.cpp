@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_cases.h"
-#include "plugin/timeline.h"
+#include "bench_cases.h"
+#include "tubeoff/timeline.h"
 
 namespace tubeoff::bench {
 namespace {

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <memory>
 
-#include "plugin/frame_layout.h"
-#include "plugin/timeline.h"
+#include "tubeoff/frame_layout.h"
+#include "tubeoff/timeline.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "adapters/frei0r/host_frame.h"
+#include "host_frame.h"
 
 #include <cstddef>
 

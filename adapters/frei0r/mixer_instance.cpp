@@ -1,13 +1,13 @@
-#include "adapters/frei0r/mixer_instance.h"
+#include "mixer_instance.h"
 
 #include <cstddef>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
-#include "adapters/frei0r/host_frame.h"
-#include "plugin/frame_layout.h"
-#include "plugin/timeline.h"
+#include "host_frame.h"
+#include "tubeoff/frame_layout.h"
+#include "tubeoff/timeline.h"
 
 namespace tubeoff::frei0r {
 

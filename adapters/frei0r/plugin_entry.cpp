@@ -10,7 +10,7 @@ extern "C" {
 #include <frei0r.h>
 }
 
-#include "adapters/frei0r/mixer_instance.h"
+#include "mixer_instance.h"
 
 #define TUBEOFF_F0R_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -10,7 +10,7 @@
 #include "collapse/compositor.h"
 #include "collapse/tone.h"
 #include "collapse/trapezoid_rows.h"
-#include "plugin/frame_layout.h"
+#include "tubeoff/frame_layout.h"
 
 namespace tubeoff {
 namespace {

@@ -24,10 +24,10 @@
 #include "collapse/stages.h"
 #include "collapse/tone.h"
 #include "collapse/tone_tables.h"
-#include "plugin/timeline.h"
-#include "tests/support/frame_set.h"
-#include "tests/support/seeded_bytes.h"
-#include "tests/support/sweep.h"
+#include "tubeoff/timeline.h"
+#include "support/frame_set.h"
+#include "support/seeded_bytes.h"
+#include "support/sweep.h"
 #include "warmup/warmup.h"
 
 namespace tubeoff {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/timeline.h"
-#include "tests/support/frame_set.h"
-#include "tests/support/sweep.h"
+#include "tubeoff/timeline.h"
+#include "support/frame_set.h"
+#include "support/sweep.h"
 
 namespace tubeoff {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "collapse/stages.h"
-#include "plugin/timeline.h"
+#include "tubeoff/timeline.h"
 
 namespace tubeoff {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/frame_layout.h"
-#include "plugin/timeline.h"
+#include "tubeoff/frame_layout.h"
+#include "tubeoff/timeline.h"
 #include "warmup/warmup.h"
 
 namespace tubeoff {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin/timeline.h"
-#include "tests/support/digest.h"
-#include "tests/support/frame_set.h"
-#include "tests/support/seeded_bytes.h"
-#include "tests/support/sweep.h"
+#include "tubeoff/timeline.h"
+#include "support/digest.h"
+#include "support/frame_set.h"
+#include "support/seeded_bytes.h"
+#include "support/sweep.h"
 #include "wine_run.h"
 
 namespace tubeoff::cross {
@@ -88,7 +88,7 @@ protected:
 TEST_F(ModuleUnderWine, SweepMatchesBothNativeRenderers)
 {
     const WineResult module = runHost(setup, {"sweep"});
-    ASSERT_EQ(module.exitCode, 0) << "tubeoff_host.exe sweep failed under wine";
+    ASSERT_EQ(module.exitCode, 0) << "stand_in_host.exe sweep failed under wine";
     const std::string againstFast = mismatches(nativeFast(), module.lines);
     const std::string againstReference = mismatches(nativeReference(), module.lines);
     EXPECT_TRUE(againstFast.empty()) << "module against the native fast renderer: " << againstFast;
@@ -98,7 +98,7 @@ TEST_F(ModuleUnderWine, SweepMatchesBothNativeRenderers)
 TEST_F(ModuleUnderWine, ReferenceRendererSweepMatchesNative)
 {
     const WineResult module = runHost(setup, {"sweep"}, {"TUBEOFF_RENDERER=reference"});
-    ASSERT_EQ(module.exitCode, 0) << "tubeoff_host.exe sweep failed under wine";
+    ASSERT_EQ(module.exitCode, 0) << "stand_in_host.exe sweep failed under wine";
     const std::string againstReference = mismatches(nativeReference(), module.lines);
     const std::string againstFast = mismatches(nativeFast(), module.lines);
     EXPECT_TRUE(againstReference.empty()) << "module's reference renderer against the native reference renderer: "

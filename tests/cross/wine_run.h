@@ -8,7 +8,7 @@ namespace tubeoff::cross {
 struct WineSetup {
     std::string wine;        // the wine program
     std::string prefix;      // WINEPREFIX; created as a 32-bit prefix if it does not exist
-    std::string host;        // tubeoff_host.exe, beside tubeoff.dll and kestra.dll
+    std::string host;        // stand_in_host.exe, beside tubeoff.dll and kestra.dll
 };
 
 struct WineResult {

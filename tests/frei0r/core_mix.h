@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/frame_layout.h"
-#include "plugin/timeline.h"
+#include "tubeoff/frame_layout.h"
+#include "tubeoff/timeline.h"
 
 namespace tubeoff::testing {
 

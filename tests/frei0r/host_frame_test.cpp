@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "adapters/frei0r/host_frame.h"
-#include "plugin/frame_layout.h"
-#include "tests/support/seeded_bytes.h"
+#include "host_frame.h"
+#include "tubeoff/frame_layout.h"
+#include "support/seeded_bytes.h"
 
 namespace tubeoff::frei0r {
 namespace {

@@ -21,9 +21,9 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include "plugin/timeline.h"
-#include "tests/frei0r/core_mix.h"
-#include "tests/support/seeded_bytes.h"
+#include "tubeoff/timeline.h"
+#include "core_mix.h"
+#include "support/seeded_bytes.h"
 
 extern char** environ;
 

@@ -13,8 +13,8 @@ extern "C" {
 #include <frei0r.h>
 }
 
-#include "tests/frei0r/core_mix.h"
-#include "tests/support/seeded_bytes.h"
+#include "core_mix.h"
+#include "support/seeded_bytes.h"
 
 namespace tubeoff::testing {
 namespace {

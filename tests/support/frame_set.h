@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/frame_layout.h"
-#include "plugin/work_area.h"
-#include "tests/support/seeded_bytes.h"
+#include "tubeoff/frame_layout.h"
+#include "tubeoff/work_area.h"
+#include "support/seeded_bytes.h"
 
 namespace tubeoff::testing {
 

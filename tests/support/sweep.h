@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/support/frame_set.h"
+#include "support/frame_set.h"
 
 namespace tubeoff::testing {
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "tests/tools/picture_fixtures.h"
-#include "tests/tools/run_tool.h"
+#include "picture_fixtures.h"
+#include "run_tool.h"
 
 namespace tubeoff::testing {
 namespace {

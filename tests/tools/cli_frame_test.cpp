@@ -7,9 +7,9 @@
 
 #include <set>
 
-#include "tests/tools/identity_cases.h"
-#include "tests/tools/picture_fixtures.h"
-#include "tests/tools/run_tool.h"
+#include "identity_cases.h"
+#include "picture_fixtures.h"
+#include "run_tool.h"
 
 namespace tubeoff::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tests/tools/identity_cases.h"
-#include "tests/tools/picture_fixtures.h"
-#include "tests/tools/run_tool.h"
+#include "identity_cases.h"
+#include "picture_fixtures.h"
+#include "run_tool.h"
 
 #ifndef TUBEOFF_WIN32_DIR
 #error "TUBEOFF_WIN32_DIR must name the win32 build folder"
@@ -68,7 +68,7 @@ protected:
     }
 
     const std::string win32Dir = TUBEOFF_WIN32_DIR;
-    const std::string host = win32Dir + "/tubeoff_host.exe";
+    const std::string host = win32Dir + "/stand_in_host.exe";
     ScratchFolder folder;
     const std::vector<std::uint8_t> a = seededFrameMemory(kWidth, kHeight, 51);
     const std::vector<std::uint8_t> b = seededFrameMemory(kWidth, kHeight, 52);

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/tools/identity_cases.h"
-#include "tests/tools/picture_fixtures.h"
-#include "tests/tools/run_tool.h"
-#include "tools/tubeoff/frame_memory.h"
-#include "tools/tubeoff/sample_pictures.h"
+#include "identity_cases.h"
+#include "picture_fixtures.h"
+#include "run_tool.h"
+#include "frame_memory.h"
+#include "sample_pictures.h"
 
 namespace tubeoff::testing {
 namespace {

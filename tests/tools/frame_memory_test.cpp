@@ -3,10 +3,10 @@
 
 #include <stb_image.h>
 
-#include "plugin/frame_layout.h"
-#include "tests/support/seeded_bytes.h"
-#include "tools/tubeoff/frame_memory.h"
-#include "tools/tubeoff/image_encoding.h"
+#include "tubeoff/frame_layout.h"
+#include "support/seeded_bytes.h"
+#include "frame_memory.h"
+#include "image_encoding.h"
 
 namespace tubeoff::cli {
 namespace {

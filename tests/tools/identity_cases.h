@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/frame_layout.h"
-#include "plugin/timeline.h"
-#include "tests/support/sweep.h"
+#include "tubeoff/frame_layout.h"
+#include "tubeoff/timeline.h"
+#include "support/sweep.h"
 
 namespace tubeoff::testing {
 

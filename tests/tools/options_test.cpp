@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "tools/tubeoff/cli_error.h"
-#include "tools/tubeoff/number_parsing.h"
-#include "tools/tubeoff/options.h"
+#include "cli_error.h"
+#include "number_parsing.h"
+#include "options.h"
 
 namespace tubeoff::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "tools/tubeoff/ordered_workers.h"
+#include "ordered_workers.h"
 
 namespace tubeoff::cli {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/frame_layout.h"
-#include "tests/support/seeded_bytes.h"
+#include "tubeoff/frame_layout.h"
+#include "support/seeded_bytes.h"
 
 namespace tubeoff::testing {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "tools/tubeoff/contact_sheet.h"
-#include "tools/tubeoff/label_font.h"
-#include "tools/tubeoff/sample_pictures.h"
+#include "contact_sheet.h"
+#include "label_font.h"
+#include "sample_pictures.h"
 
 namespace tubeoff::cli {
 namespace {

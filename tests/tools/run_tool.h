@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/scratch_folder.h"
+#include "scratch_folder.h"
 
 #ifndef TUBEOFF_CLI_PATH
 #error "TUBEOFF_CLI_PATH must name the tubeoff program"

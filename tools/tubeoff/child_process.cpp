@@ -1,4 +1,4 @@
-#include "tools/tubeoff/child_process.h"
+#include "child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/tubeoff/cli_error.h"
-#include "tools/tubeoff/interrupt.h"
+#include "cli_error.h"
+#include "interrupt.h"
 
 namespace tubeoff::cli {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The tool's commands. Each throws CliError on failure, leaving no output behind.
-#include "tools/tubeoff/options.h"
+#include "options.h"
 
 namespace tubeoff::cli {
 

@@ -1,4 +1,4 @@
-#include "tools/tubeoff/contact_sheet.h"
+#include "contact_sheet.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/tubeoff/label_font.h"
-#include "tools/tubeoff/rgb_image.h"
+#include "label_font.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

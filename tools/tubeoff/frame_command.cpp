@@ -1,12 +1,12 @@
-#include "tools/tubeoff/commands.h"
+#include "commands.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "tools/tubeoff/image_encoding.h"
-#include "tools/tubeoff/number_parsing.h"
-#include "tools/tubeoff/output_files.h"
-#include "tools/tubeoff/transition_frame.h"
+#include "image_encoding.h"
+#include "number_parsing.h"
+#include "output_files.h"
+#include "transition_frame.h"
 
 namespace tubeoff::cli {
 

@@ -1,8 +1,8 @@
-#include "tools/tubeoff/frame_memory.h"
+#include "frame_memory.h"
 
 #include <cstddef>
 
-#include "plugin/frame_layout.h"
+#include "tubeoff/frame_layout.h"
 
 namespace tubeoff::cli {
 

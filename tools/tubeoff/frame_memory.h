@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/tubeoff/rgb_image.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

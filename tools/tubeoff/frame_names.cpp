@@ -1,10 +1,10 @@
-#include "tools/tubeoff/frame_names.h"
+#include "frame_names.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "tools/tubeoff/options.h"
+#include "options.h"
 
 namespace tubeoff::cli {
 

@@ -1,4 +1,4 @@
-#include "tools/tubeoff/image_encoding.h"
+#include "image_encoding.h"
 
 #include <stb_image_write.h>
 

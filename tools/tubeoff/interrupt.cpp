@@ -1,10 +1,10 @@
-#include "tools/tubeoff/interrupt.h"
+#include "interrupt.h"
 
 #include <signal.h>
 
 #include <atomic>
 
-#include "tools/tubeoff/cli_error.h"
+#include "cli_error.h"
 
 namespace tubeoff::cli {
 

@@ -1,4 +1,4 @@
-#include "tools/tubeoff/label_font.h"
+#include "label_font.h"
 
 #include <cmath>
 #include <cstdio>

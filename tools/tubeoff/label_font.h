@@ -7,7 +7,7 @@
 
 #include <stb_truetype.h>
 
-#include "tools/tubeoff/rgb_image.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

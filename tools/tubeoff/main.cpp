@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/tubeoff/build_info.h"
-#include "tools/tubeoff/cli_error.h"
-#include "tools/tubeoff/commands.h"
-#include "tools/tubeoff/interrupt.h"
-#include "tools/tubeoff/options.h"
+#include "build_info.h"
+#include "cli_error.h"
+#include "commands.h"
+#include "interrupt.h"
+#include "options.h"
 
 using namespace tubeoff::cli;
 

@@ -1,4 +1,4 @@
-#include "tools/tubeoff/number_parsing.h"
+#include "number_parsing.h"
 
 #include <cctype>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/tubeoff/rgb_image.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

@@ -1,10 +1,10 @@
-#include "tools/tubeoff/options.h"
+#include "options.h"
 
 #include <functional>
 
-#include "tools/tubeoff/cli_error.h"
-#include "tools/tubeoff/number_parsing.h"
-#include "tools/tubeoff/video_encoding.h"
+#include "cli_error.h"
+#include "number_parsing.h"
+#include "video_encoding.h"
 
 namespace tubeoff::cli {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/timeline.h"
-#include "tools/tubeoff/frame_memory.h"
-#include "tools/tubeoff/rgb_image.h"
+#include "tubeoff/timeline.h"
+#include "frame_memory.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

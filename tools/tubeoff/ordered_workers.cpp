@@ -1,4 +1,4 @@
-#include "tools/tubeoff/ordered_workers.h"
+#include "ordered_workers.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/tubeoff/cli_error.h"
-#include "tools/tubeoff/interrupt.h"
+#include "cli_error.h"
+#include "interrupt.h"
 
 namespace tubeoff::cli {
 

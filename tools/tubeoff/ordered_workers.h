@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "tools/tubeoff/frame_memory.h"
-#include "tools/tubeoff/rgb_image.h"
+#include "frame_memory.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

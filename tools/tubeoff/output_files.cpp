@@ -1,4 +1,4 @@
-#include "tools/tubeoff/output_files.h"
+#include "output_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/tubeoff/cli_error.h"
+#include "cli_error.h"
 
 namespace tubeoff::cli {
 

@@ -1,4 +1,4 @@
-#include "tools/tubeoff/picture_files.h"
+#include "picture_files.h"
 
 #include <stb_image.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "tools/tubeoff/cli_error.h"
+#include "cli_error.h"
 
 namespace tubeoff::cli {
 

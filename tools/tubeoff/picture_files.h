@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/tubeoff/rgb_image.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

@@ -1,4 +1,4 @@
-#include "tools/tubeoff/picture_scaling.h"
+#include "picture_scaling.h"
 
 #include <stb_image_resize.h>
 

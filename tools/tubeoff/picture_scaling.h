@@ -1,6 +1,6 @@
 #pragma once
 // Resampling a picture to another size (both sides stretched independently).
-#include "tools/tubeoff/rgb_image.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

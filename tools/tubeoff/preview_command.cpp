@@ -1,4 +1,4 @@
-#include "tools/tubeoff/commands.h"
+#include "commands.h"
 
 #include <unistd.h>
 
@@ -7,19 +7,19 @@
 #include <optional>
 #include <thread>
 
-#include "tools/tubeoff/child_process.h"
-#include "tools/tubeoff/cli_error.h"
-#include "tools/tubeoff/contact_sheet.h"
-#include "tools/tubeoff/frame_names.h"
-#include "tools/tubeoff/image_encoding.h"
-#include "tools/tubeoff/interrupt.h"
-#include "tools/tubeoff/number_parsing.h"
-#include "tools/tubeoff/ordered_workers.h"
-#include "tools/tubeoff/output_files.h"
-#include "tools/tubeoff/picture_scaling.h"
-#include "tools/tubeoff/progress_bar.h"
-#include "tools/tubeoff/transition_frame.h"
-#include "tools/tubeoff/video_encoding.h"
+#include "child_process.h"
+#include "cli_error.h"
+#include "contact_sheet.h"
+#include "frame_names.h"
+#include "image_encoding.h"
+#include "interrupt.h"
+#include "number_parsing.h"
+#include "ordered_workers.h"
+#include "output_files.h"
+#include "picture_scaling.h"
+#include "progress_bar.h"
+#include "transition_frame.h"
+#include "video_encoding.h"
 
 namespace tubeoff::cli {
 

@@ -1,4 +1,4 @@
-#include "tools/tubeoff/progress_bar.h"
+#include "progress_bar.h"
 
 #include <unistd.h>
 

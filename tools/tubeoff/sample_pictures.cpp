@@ -1,4 +1,4 @@
-#include "tools/tubeoff/sample_pictures.h"
+#include "sample_pictures.h"
 
 #include <cstdint>
 

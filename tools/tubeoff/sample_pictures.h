@@ -1,7 +1,7 @@
 #pragma once
 // Built-in pictures for running the tool without any files, drawn at any size in
 // integer arithmetic, so every build draws the same bytes.
-#include "tools/tubeoff/rgb_image.h"
+#include "rgb_image.h"
 
 namespace tubeoff::cli {
 

@@ -1,11 +1,11 @@
-#include "tools/tubeoff/source_frames.h"
+#include "source_frames.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "tools/tubeoff/picture_files.h"
-#include "tools/tubeoff/picture_scaling.h"
-#include "tools/tubeoff/sample_pictures.h"
+#include "picture_files.h"
+#include "picture_scaling.h"
+#include "sample_pictures.h"
 
 namespace tubeoff::cli {
 

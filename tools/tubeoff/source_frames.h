@@ -1,8 +1,8 @@
 #pragma once
 // Clip A's and clip B's frames for a run: read from the named pictures or drawn as the
 // built-in samples, all at the output size, laid out as frame memory.
-#include "tools/tubeoff/frame_memory.h"
-#include "tools/tubeoff/options.h"
+#include "frame_memory.h"
+#include "options.h"
 
 namespace tubeoff::cli {
 

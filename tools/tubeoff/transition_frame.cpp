@@ -1,6 +1,6 @@
-#include "tools/tubeoff/transition_frame.h"
+#include "transition_frame.h"
 
-#include "plugin/frame_layout.h"
+#include "tubeoff/frame_layout.h"
 
 namespace tubeoff::cli {
 

@@ -1,8 +1,8 @@
 #pragma once
 // One output frame of the transition, rendered by the portable core exactly as the
 // Windows module renders it: the whole frame is the working rectangle.
-#include "plugin/timeline.h"
-#include "tools/tubeoff/source_frames.h"
+#include "tubeoff/timeline.h"
+#include "source_frames.h"
 
 namespace tubeoff::cli {
 

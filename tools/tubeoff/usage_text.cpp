@@ -1,4 +1,4 @@
-#include "tools/tubeoff/options.h"
+#include "options.h"
 
 namespace tubeoff::cli {
 

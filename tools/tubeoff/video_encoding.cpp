@@ -1,11 +1,11 @@
-#include "tools/tubeoff/video_encoding.h"
+#include "video_encoding.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "tools/tubeoff/child_process.h"
-#include "tools/tubeoff/cli_error.h"
-#include "tools/tubeoff/interrupt.h"
+#include "child_process.h"
+#include "cli_error.h"
+#include "interrupt.h"
 
 namespace tubeoff::cli {
 

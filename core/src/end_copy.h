@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+
+#include "tubeoff/work_area.h"
+
+namespace tubeoff {
+
+// Copies the working rectangle of a source frame (row 0 at sourceRow0) into the output,
+// one block copy of 3 * width bytes per row; nothing else is touched.
+void copyEnd(const WorkArea& work, const std::uint8_t* sourceRow0);
+
+}  // namespace tubeoff

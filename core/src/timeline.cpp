@@ -1,0 +1,79 @@
+#include "tubeoff/timeline.h"
+
+#include <cmath>
+
+#include "collapse/compositor.h"
+#include "collapse/stages.h"
+#include "dark_fill.h"
+#include "end_copy.h"
+#include "warmup/warmup.h"
+
+namespace tubeoff {
+
+TimelinePlace classify(float progress)
+{
+    // Values outside 0..1 show the nearer clip unchanged, so no renderer ever sees them.
+    if (progress == 0.0f || std::isnan(progress) || progress < 0.0f) return {Segment::Start, 0.0};
+    if (progress >= 1.0f) return {Segment::End, 0.0};
+    const double p = progress;
+    if (p > kCollapseEnd && p < kWarmupStart) return {Segment::Dark, 0.0};
+    if (p > kCollapseEnd) return {Segment::Warmup, 0.0};
+    const double r = p / kCollapseEnd;
+    if (r <= kStage1End) return {Segment::Collapse1, r};
+    if (r <= kStage2End) return {Segment::Collapse2, r};
+    if (r <= kStage3End) return {Segment::Collapse3, r};
+    return {Segment::Collapse4, r};
+}
+
+namespace {
+void compose(const WorkArea& work, const StageShapes& shapes, Renderer renderer)
+{
+    if (renderer == Renderer::Reference) {
+        composeTube(work, shapes.pic, shapes.trap, shapes.tone, shapes.s);
+    } else {
+        composeTubeFast(work, shapes.pic, shapes.trap, shapes.tone, shapes.s);
+    }
+}
+}  // namespace
+
+void renderFrame(const WorkArea& work, float progress, Renderer renderer)
+{
+    renderSegment(work, classify(progress), progress, renderer);
+}
+
+void renderSegment(const WorkArea& work, const TimelinePlace& place, float progress, Renderer renderer)
+{
+    switch (place.segment) {
+    case Segment::Start: copyEnd(work, work.sourceARow0); return;
+    case Segment::End: copyEnd(work, work.sourceBRow0); return;
+    case Segment::Dark:
+    case Segment::Collapse4: fillDark(work); return;
+    case Segment::Warmup:
+        if (renderer == Renderer::Reference) {
+            renderWarmup(work, progress);
+        } else {
+            renderWarmupFast(work, progress);
+        }
+        return;
+    case Segment::Collapse1: compose(work, collapseStage1(work.width, work.height, place.r), renderer); return;
+    case Segment::Collapse2: compose(work, collapseStage2(work.width, work.height, place.r), renderer); return;
+    case Segment::Collapse3: compose(work, collapseStage3(work.width, work.height, place.r), renderer); return;
+    }
+}
+
+const char* segmentName(Segment segment)
+{
+    switch (segment) {
+    case Segment::Start: return "start";
+    case Segment::End: return "end";
+    case Segment::Dark: return "dark";
+    case Segment::Warmup: return "warm-up";
+    case Segment::Collapse1: return "collapse 1";
+    case Segment::Collapse2: return "collapse 2";
+    case Segment::Collapse3: return "collapse 3";
+    case Segment::Collapse4: return "collapse 4";
+    }
+    return "?";
+}
+
+}  // namespace tubeoff
