@@ -12,7 +12,7 @@
 #include "eff_info.h"
 #include "tubeoff/frame_layout.h"
 #include "kestra.h"
-#include "sse_mode.h"
+#include "tubeoff/float_mode.h"
 #include "tubeoff/timeline.h"
 
 static_assert(sizeof(void*) == 4, "the host's records hold 4-byte addresses");
@@ -54,7 +54,6 @@ extern "C" std::int32_t __cdecl vxDLLApplyEffect(std::int32_t applyFlag, const v
                                                          pointerAt(r.sourceB), frameWidth, r.originX,
                                                          r.originY, r.width, r.height);
     const tubeoff::Renderer renderer = chosenRenderer();
-    const tubeoff::DefaultSseMode sseMode;
-    tubeoff::renderFrame(work, r.progress, renderer);
+    tubeoff::inDefaultFloatMode([&] { tubeoff::renderFrame(work, r.progress, renderer); });
     return 1;
 }

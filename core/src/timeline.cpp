@@ -6,6 +6,7 @@
 #include "collapse/stages.h"
 #include "dark_fill.h"
 #include "end_copy.h"
+#include "segment_dispatch.h"
 #include "warmup/warmup.h"
 
 namespace tubeoff {
@@ -26,12 +27,12 @@ TimelinePlace classify(float progress)
 }
 
 namespace {
-void compose(const WorkArea& work, const StageShapes& shapes, Renderer renderer)
+void compose(const WorkArea& work, const StageShapes& shapes, const KernelSet* kernels)
 {
-    if (renderer == Renderer::Reference) {
+    if (kernels == nullptr) {
         composeTube(work, shapes.pic, shapes.trap, shapes.tone, shapes.s);
     } else {
-        composeTubeFast(work, shapes.pic, shapes.trap, shapes.tone, shapes.s);
+        composeTubeFast(work, shapes.pic, shapes.trap, shapes.tone, shapes.s, *kernels);
     }
 }
 }  // namespace
@@ -43,21 +44,26 @@ void renderFrame(const WorkArea& work, float progress, Renderer renderer)
 
 void renderSegment(const WorkArea& work, const TimelinePlace& place, float progress, Renderer renderer)
 {
+    renderSegmentWith(work, place, progress, renderer == Renderer::Reference ? nullptr : &chosenKernels());
+}
+
+void renderSegmentWith(const WorkArea& work, const TimelinePlace& place, float progress, const KernelSet* kernels)
+{
     switch (place.segment) {
     case Segment::Start: copyEnd(work, work.sourceARow0); return;
     case Segment::End: copyEnd(work, work.sourceBRow0); return;
     case Segment::Dark:
     case Segment::Collapse4: fillDark(work); return;
     case Segment::Warmup:
-        if (renderer == Renderer::Reference) {
+        if (kernels == nullptr) {
             renderWarmup(work, progress);
         } else {
-            renderWarmupFast(work, progress);
+            renderWarmupFast(work, progress, *kernels);
         }
         return;
-    case Segment::Collapse1: compose(work, collapseStage1(work.width, work.height, place.r), renderer); return;
-    case Segment::Collapse2: compose(work, collapseStage2(work.width, work.height, place.r), renderer); return;
-    case Segment::Collapse3: compose(work, collapseStage3(work.width, work.height, place.r), renderer); return;
+    case Segment::Collapse1: compose(work, collapseStage1(work.width, work.height, place.r), kernels); return;
+    case Segment::Collapse2: compose(work, collapseStage2(work.width, work.height, place.r), kernels); return;
+    case Segment::Collapse3: compose(work, collapseStage3(work.width, work.height, place.r), kernels); return;
     }
 }
 

@@ -16,12 +16,13 @@
 #include "collapse/byte_multiplier.h"
 #include "collapse/column_span.h"
 #include "collapse/compositor.h"
-#include "collapse/compositor_forms.h"
 #include "collapse/output_byte.h"
 #include "collapse/picture_tone_integers.h"
 #include "collapse/pixel_runs.h"
 #include "collapse/sample_columns.h"
 #include "collapse/stages.h"
+#include "kernels/kernel_set.h"
+#include "segment_dispatch.h"
 #include "collapse/tone.h"
 #include "collapse/tone_tables.h"
 #include "tubeoff/timeline.h"
@@ -94,31 +95,28 @@ std::string describe(const SweepGeometry& g, float progress)
     return text;
 }
 
-// Renders a frame as renderFrame does, with the compositor's pixel loops in the given
-// form; the other segments render as the fast renderer does.
-void renderInForm(PixelForm form, const WorkArea& work, float progress)
+// The fast renderer as renderFrame runs it, and with every kernel set this processor
+// runs (the plain one among them).
+struct FastVariant {
+    std::string name;
+    const KernelSet* kernels;  // null: renderFrame's own choice
+};
+
+std::vector<FastVariant> fastVariants()
 {
-    const TimelinePlace place = classify(progress);
-    StageShapes shapes{};
-    switch (place.segment) {
-    case Segment::Collapse1: shapes = collapseStage1(work.width, work.height, place.r); break;
-    case Segment::Collapse2: shapes = collapseStage2(work.width, work.height, place.r); break;
-    case Segment::Collapse3: shapes = collapseStage3(work.width, work.height, place.r); break;
-    default: renderFrame(work, progress, Renderer::Fast); return;
-    }
-    composeTubeInForm(form, work, shapes.pic, shapes.trap, shapes.tone, shapes.s);
+    std::vector<FastVariant> variants{{"renderFrame fast", nullptr}};
+    for (const KernelSet* set : runnableKernelSets()) variants.push_back({std::string(set->name) + " kernels", set});
+    return variants;
 }
 
-// The fast renderer as renderFrame runs it, and with the other form of pixel loops.
-struct FastVariant {
-    const char* name;
-    void (*render)(const WorkArea& work, float progress);
-};
-
-const FastVariant kFastVariants[] = {
-    {"renderFrame fast", [](const WorkArea& work, float progress) { renderFrame(work, progress, Renderer::Fast); }},
-    {"table form", [](const WorkArea& work, float progress) { renderInForm(PixelForm::Tables, work, progress); }},
-};
+void renderVariant(const FastVariant& variant, const WorkArea& work, float progress)
+{
+    if (variant.kernels == nullptr) {
+        renderFrame(work, progress, Renderer::Fast);
+    } else {
+        renderSegmentWith(work, classify(progress), progress, variant.kernels);
+    }
+}
 
 class FastMatchesReference : public ::testing::TestWithParam<SweepGeometry> {};
 
@@ -136,11 +134,11 @@ TEST_P(FastMatchesReference, EverySegmentAndProgress)
     for (float progress : exactnessProgressValues(kSeed + static_cast<std::uint64_t>(g.frameWidth), pixels)) {
         reference.output() = before;
         renderFrame(reference.workArea(g.rect), progress, Renderer::Reference);
-        for (const FastVariant& variant : kFastVariants) {
+        for (const FastVariant& variant : fastVariants()) {
             // Both outputs start from the same seeded bytes, so a byte the fast renderer
             // forgets to write shows as a difference.
             fast.output() = before;
-            variant.render(fast.workArea(g.rect), progress);
+            renderVariant(variant, fast.workArea(g.rect), progress);
 
             ASSERT_TRUE(fast.outsideUnchanged(g.rect)) << variant.name << ", " << describe(g, progress);
             if (fast.output() == reference.output()) continue;
@@ -189,13 +187,12 @@ TEST(FastCompositor, AbsurdShapesStayInsideTheRectangle)
         {{1, 3, 1, 3}, {0, 4, 0, 4, 1, 3}, nan},
     };
     const Rect rect{2, 1, 9, 6};
-    for (PixelForm form : {PixelForm::Tables, PixelForm::Vectors}) {
-        if (form == PixelForm::Vectors && !vectorRunsAvailable()) continue;
+    for (const KernelSet* kernels : runnableKernelSets()) {
         for (ToneFamily family : {ToneFamily::Dimming, ToneFamily::Whitening}) {
             for (const auto& c : cases) {
                 FrameSet frames(13, 9, 77);
-                composeTubeInForm(form, frames.workArea(rect), c.pic, c.trap, family, c.s);
-                EXPECT_TRUE(frames.outsideUnchanged(rect)) << "s " << c.s;
+                composeTubeFast(frames.workArea(rect), c.pic, c.trap, family, c.s, *kernels);
+                EXPECT_TRUE(frames.outsideUnchanged(rect)) << kernels->name << " kernels, s " << c.s;
             }
         }
     }
@@ -285,13 +282,10 @@ TEST(SampleOffsets, BothWidthsMatchTheFormula)
             ASSERT_TRUE(scaled >= 0.0 && scaled <= w1) << "x " << xd << " left " << left << " span " << span;
             expected[static_cast<std::size_t>(i)] = 3 * static_cast<std::int32_t>(scaled);
         }
-        const std::pair<const char*, void (*)(double, double, double, std::int32_t, std::int32_t, std::int32_t*)>
-            forms[] = {{"two-wide", sampleOffsetsTwoWide},
-                       {"four-wide", sampleOffsetsFourWide},
-                       {"chosen", sampleOffsets}};
-        for (const auto& [name, form] : forms) {
+        for (const KernelSet* kernels : runnableKernelSets()) {
+            const char* name = kernels->name;
             std::vector<std::int32_t> got(static_cast<std::size_t>(count));
-            form(left, span, w1, first, count, got.data());
+            kernels->sampleOffsets(left, span, w1, first, count, got.data());
             if (got == expected) continue;
             std::size_t i = 0;
             while (got[i] == expected[i]) ++i;
@@ -301,12 +295,12 @@ TEST(SampleOffsets, BothWidthsMatchTheFormula)
     }
 }
 
-// Both forms of the pixel loops against the tone rules, one component at a time, on a
+// Every form of the pixel loops against the tone rules, one component at a time, on a
 // clip A row of seeded bytes, with sample offsets that rise by random steps: repeated
 // samples, neighbours, wide jumps, runs reaching the row's last pixel, every length
 // from 0 to 40. The row buffer ends at the row's last byte, so a read past it faults
 // under the sanitizers.
-TEST(PixelRuns, BothFormsMatchTheToneRules)
+TEST(PixelRuns, EveryFormMatchesTheToneRules)
 {
     SeededBytes random(0x9A11u);
     constexpr std::int32_t kWidth = 61;
@@ -350,21 +344,25 @@ TEST(PixelRuns, BothFormsMatchTheToneRules)
             alone[static_cast<std::size_t>(i)] = storeByte(scanTone(family, f, c, 0.0));
         }
 
-        for (PixelForm form : {PixelForm::Tables, PixelForm::Vectors}) {
-            if (form == PixelForm::Vectors && !vectorRunsAvailable()) continue;
-            const char* name = form == PixelForm::Tables ? "table form" : "vector form";
+        // The plain table form (null), and every kernel set's own pixel runs.
+        std::vector<const KernelSet*> forms{nullptr};
+        for (const KernelSet* set : runnableKernelSets()) {
+            if (set->pictureRun != nullptr) forms.push_back(set);
+        }
+        for (const KernelSet* kernels : forms) {
+            const std::string name = kernels == nullptr ? "table form" : std::string(kernels->name) + " pixel runs";
             std::vector<std::uint8_t> got(picture.size() + 3, 0xA5);  // three guard bytes
             const auto run = [&](const std::uint8_t* under) {
                 std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
-                if (form == PixelForm::Tables) {
-                    scanRunTables(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count, scanTable);
+                if (kernels == nullptr) {
+                    scanRunScalar(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count, scanTable);
                 } else {
-                    scanRunVectors(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
-                                   3 * kWidth, family, f);
+                    kernels->scanRun(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
+                                     3 * kWidth, family, f);
                 }
             };
-            if (form == PixelForm::Tables) {
-                pictureRunTables(got.data(), picRow.data(), picAt.data(), count, pictureTable);
+            if (kernels == nullptr) {
+                pictureRunScalar(got.data(), picRow.data(), picAt.data(), count, pictureTable);
                 ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
                     << name << " picture, trial " << trial;
                 ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
@@ -376,8 +374,8 @@ TEST(PixelRuns, BothFormsMatchTheToneRules)
                     if (exact && !found) continue;
                     integers.exact = exact;
                     std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
-                    pictureRunVectors(got.data(), picRow.data(), picAt.data(), count, 3 * kWidth, family, f,
-                                      integers);
+                    kernels->pictureRun(got.data(), picRow.data(), picAt.data(), count, 3 * kWidth, family, f,
+                                        integers);
                     ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
                         << name << (exact ? " integer" : " double") << " picture, trial " << trial;
                     ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
@@ -502,9 +500,9 @@ TEST(WarmupMultiplier, ReproducesTheReferenceAcrossTheSegment)
     }
 }
 
-// The vector form against the table on every byte value, at every length from 0 to 70
+// Every form of the multiplier against the table on every byte value, at every length from 0 to 70
 // and every start within a 16-byte block, with guard bytes on both sides.
-TEST(ByteMultiplier, VectorBytesMatchTheTable)
+TEST(ByteMultiplier, EveryFormMatchesTheTable)
 {
     SeededBytes random(0xB17Eu);
     std::vector<std::uint8_t> in(256 + 16 + 70);
@@ -514,19 +512,22 @@ TEST(ByteMultiplier, VectorBytesMatchTheTable)
         const WarmupTable table(progress);
         const ByteMultiplier m = findByteMultiplier(table.byte, table.scale.threshold);
         ASSERT_TRUE(m.exact) << "progress " << progress;
-        const auto check = [&](std::size_t start, std::size_t count) {
+        const auto check = [&](const KernelSet& kernels, std::size_t start, std::size_t count) {
             std::vector<std::uint8_t> out(count + 2, 0x5C);
-            multiplyBytes(in.data() + start, out.data() + 1, count, m);
+            kernels.multiplyBytes(in.data() + start, out.data() + 1, count, m);
             ASSERT_EQ(out.front(), 0x5C) << "wrote before the run";
             ASSERT_EQ(out.back(), 0x5C) << "wrote past the run, count " << count;
             for (std::size_t i = 0; i < count; ++i) {
                 ASSERT_EQ(out[i + 1], table.byte[in[start + i]])
-                    << "progress " << progress << " start " << start << " count " << count << " i " << i;
+                    << kernels.name << " kernels, progress " << progress << " start " << start << " count " << count
+                    << " i " << i;
             }
         };
-        check(0, 256);
-        for (std::size_t start = 0; start < 16; ++start) {
-            for (std::size_t count = 0; count <= 70; ++count) check(256 + start, count);
+        for (const KernelSet* kernels : runnableKernelSets()) {
+            check(*kernels, 0, 256);
+            for (std::size_t start = 0; start < 16; ++start) {
+                for (std::size_t count = 0; count <= 70; ++count) check(*kernels, 256 + start, count);
+            }
         }
     }
 }

@@ -24,7 +24,6 @@ ByteMultiplier findByteMultiplier(const std::uint8_t (&map)[256], std::int32_t t
 // The byte the vector form gives for c, written out one operation at a time.
 std::uint8_t multipliedByte(const ByteMultiplier& m, std::uint8_t c);
 
-// out[i] = multipliedByte(m, in[i]) for i < count, sixteen bytes at a time.
-void multiplyBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count, const ByteMultiplier& m);
+// Rows of bytes are mapped by the MultiplyBytesKernel forms of kernels/kernel_set.h.
 
 }  // namespace tubeoff

@@ -2,14 +2,13 @@
 // the picture layer's sample offsets once per frame (in tiles of columns), and per row
 // the spans of both layers, found with the same comparisons the per-pixel rules make.
 // Each row then falls into runs that lie wholly inside or outside each layer; black
-// runs are filled as blocks, the others drawn by the pixel loops of collapse/pixel_runs.h.
+// runs are filled as blocks, the others drawn by the pixel-run kernels.
 // Gives the bytes of composeTube exactly.
 #include <cmath>
 #include <cstring>
 
 #include "collapse/column_span.h"
 #include "collapse/compositor.h"
-#include "collapse/compositor_forms.h"
 #include "collapse/frame_terms.h"
 #include "collapse/output_byte.h"
 #include "collapse/picture_tone_integers.h"
@@ -49,24 +48,31 @@ inline std::int32_t clampTo(std::int32_t v, std::int32_t lo, std::int32_t hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// Everything the pixel loops need besides the row: the form and its tables or factors.
+// The table form's tables: the picture tones, and the scan-line tones (64 KiB), filled
+// once a row needs them.
+struct ToneTableSet {
+    PictureToneTable picture;
+    ScanToneTable scan;
+    bool scanFilled;
+};
+
+// Everything the pixel loops need besides the row: the kernels and the tables or factors.
 struct Painter {
-    PixelForm form;
+    const KernelSet& kernels;
     ToneFamily family;
     ToneFactors factors;
     std::int32_t rowBytes;
     double w1;
-    const PictureToneTable* pictureTable;
-    const ScanToneTable* scanTable;
+    ToneTableSet* tables;  // the table form's, or null when the kernels evaluate the factors
     PictureToneIntegers pictureIntegers;
 
     void picture(std::uint8_t* out, const std::uint8_t* picRow, const std::int32_t* offsets,
                  std::int32_t count) const
     {
-        if (form == PixelForm::Vectors) {
-            pictureRunVectors(out, picRow, offsets, count, rowBytes, family, factors, pictureIntegers);
+        if (tables == nullptr) {
+            kernels.pictureRun(out, picRow, offsets, count, rowBytes, family, factors, pictureIntegers);
         } else {
-            pictureRunTables(out, picRow, offsets, count, *pictureTable);
+            pictureRunScalar(out, picRow, offsets, count, tables->picture);
         }
     }
 
@@ -78,133 +84,150 @@ struct Painter {
         std::int32_t scanOffsets[kScanChunk];
         for (std::int32_t chunk = x0; chunk < x1; chunk += kScanChunk) {
             const std::int32_t n = x1 - chunk < kScanChunk ? x1 - chunk : kScanChunk;
-            sampleOffsets(row.left, row.width, w1, chunk, n, scanOffsets);
+            kernels.sampleOffsets(row.left, row.width, w1, chunk, n, scanOffsets);
             const std::int32_t* under = picRow != nullptr ? picOffsets + (chunk - x0) : nullptr;
             std::uint8_t* o = pixel(out, chunk);
-            if (form == PixelForm::Vectors) {
-                scanRunVectors(o, row.source, scanOffsets, picRow, under, n, rowBytes, family, factors);
+            if (tables == nullptr) {
+                kernels.scanRun(o, row.source, scanOffsets, picRow, under, n, rowBytes, family, factors);
             } else {
-                scanRunTables(o, row.source, scanOffsets, picRow, under, n, *scanTable);
+                scanRunScalar(o, row.source, scanOffsets, picRow, under, n, tables->scan);
             }
         }
     }
 };
 
-// The table form's tables: the picture tones, and the scan-line tones (64 KiB), filled
-// once a row needs them.
-struct ToneTableSet {
-    PictureToneTable picture;
-    ScanToneTable scan;
-    bool scanFilled;
+// The frame's shapes and what is derived from them once per frame.
+struct FrameRows {
+    const WorkArea& work;
+    const PictureRect& pic;
+    const ScanTrapezoid& trap;
+    ToneFamily tone;
+    FrameTerms terms;
+    ColumnSpan picSpan;   // columns of the picture layer, empty where it is not drawn
+    bool scanRowsFinite;  // the trapezoid's rows can be sampled
+
+    // The clip A row the picture layer samples on row y, or null where it draws nothing.
+    const std::uint8_t* pictureRow(std::int32_t y) const
+    {
+        const double yd = y;
+        if (picSpan.empty() || !(pic.picTop <= yd && yd <= pic.picBottom)) return nullptr;
+        return work.sourceARow0 + rowOffset(work, sampleIndex((yd - pic.picTop) / terms.picSpanY * terms.h1));
+    }
+
+    // What the scan-line layer draws on row y; fills the scan-line tones on first use.
+    ScanRow scanRow(std::int32_t y, ToneTableSet* tables) const
+    {
+        ScanRow scan{nullptr, {0, 0}, 0.0, 0.0};
+        const double yd = y;
+        if (y % 2 != 0 || !rowInTrapezoid(tone, trap, yd)) return scan;
+        const double rowLeft = trap.scanTopLeft + terms.slopes.left * (yd - trap.scanTop);
+        const double rowRight = trap.scanTopRight + terms.slopes.right * (yd - trap.scanTop);
+        scan.span = columnsWithin(rowLeft, rowRight, work.width);
+        const bool black = scanPixelBlack(tone, trap, rowLeft, rowRight) || !std::isfinite(rowLeft) ||
+                           !std::isfinite(rowRight) || !scanRowsFinite;
+        if (black || scan.span.empty()) return scan;
+        scan.source = work.sourceARow0 + rowOffset(work, sampleIndex((yd - trap.scanTop) / terms.scanSpanY * terms.h1));
+        scan.left = rowLeft;
+        scan.width = rowRight - rowLeft;
+        if (tables != nullptr && !tables->scanFilled) {
+            fillScanTones(tone, terms.factors, tables->scan);
+            tables->scanFilled = true;
+        }
+        return scan;
+    }
 };
 
-// Every row of every tile; tables is null for the vector form.
-void composeRows(PixelForm form, ToneTableSet* tables, const WorkArea& work, const PictureRect& pic,
-                 const ScanTrapezoid& trap, ToneFamily tone, double s)
+FrameRows frameRows(const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap, ToneFamily tone,
+                    double s)
 {
-    const auto [w1, h1, slopes, picSpanX, picSpanY, scanSpanY, factors] = frameTerms(work, pic, trap, s);
-
+    const FrameTerms terms = frameTerms(work, pic, trap, s);
     // The picture layer is drawn where its rectangle is non-empty. The finiteness tests
     // never fail for shapes the stages compute; they keep absurd shapes from reaching a
     // conversion of a non-finite ratio.
     const bool picDrawn = !(pic.picRight <= pic.picLeft || pic.picBottom <= pic.picTop) &&
-                          std::isfinite(picSpanX) && std::isfinite(picSpanY);
+                          std::isfinite(terms.picSpanX) && std::isfinite(terms.picSpanY);
     const ColumnSpan picSpan = picDrawn ? columnsWithin(pic.picLeft, pic.picRight, work.width) : ColumnSpan{0, 0};
-    const bool scanRowsFinite = std::isfinite(trap.scanTop) && std::isfinite(scanSpanY);
+    const bool scanRowsFinite = std::isfinite(trap.scanTop) && std::isfinite(terms.scanSpanY);
+    return FrameRows{work, pic, trap, tone, terms, picSpan, scanRowsFinite};
+}
 
-    // The picture tones as a table, and for the vector form as integers where they match it.
+// The columns tileX .. tileEnd - 1 of one row: cut where either layer starts or ends,
+// so that each run between two cuts lies wholly inside or outside each layer.
+void paintTileRow(const Painter& paint, std::uint8_t* out, std::int32_t tileX, std::int32_t tileEnd,
+                  std::int32_t picBegin, std::int32_t picEnd, const std::int32_t* picOffsets,
+                  const std::uint8_t* picRow, const ScanRow& scan)
+{
+    const std::int32_t scanBegin = clampTo(scan.span.begin, tileX, tileEnd);
+    const std::int32_t scanEnd = clampTo(scan.span.end, tileX, tileEnd);
+    std::int32_t cuts[6] = {tileX, picBegin, picEnd, scanBegin, scanEnd, tileEnd};
+    for (int i = 1; i < 6; ++i) {
+        for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) {
+            const std::int32_t t = cuts[j];
+            cuts[j] = cuts[j - 1];
+            cuts[j - 1] = t;
+        }
+    }
+    for (int i = 0; i + 1 < 6; ++i) {
+        const std::int32_t x0 = cuts[i];
+        const std::int32_t x1 = cuts[i + 1];
+        if (x0 >= x1) continue;
+        const bool inPic = picRow != nullptr && x0 >= picBegin && x0 < picEnd;
+        const bool inScan = x0 >= scanBegin && x0 < scanEnd;
+        const std::int32_t* offsets = picOffsets + (x0 - tileX);
+        if (inScan && scan.source != nullptr) {
+            paint.scan(out, scan, inPic ? picRow : nullptr, offsets, x0, x1);
+        } else if (inPic && !inScan) {
+            paint.picture(pixel(out, x0), picRow, offsets, x1 - x0);
+        } else {
+            fillBlack(out, x0, x1);  // black scan-line pixels, or no layer
+        }
+    }
+}
+
+// Every row of every tile; tables is null when the kernels evaluate the tone factors.
+void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea& work, const PictureRect& pic,
+                 const ScanTrapezoid& trap, ToneFamily tone, double s)
+{
+    const FrameRows rows = frameRows(work, pic, trap, tone, s);
+
+    // The picture tones as a table, and for the kernels' own form as integers where they match it.
     PictureToneTable pictureTones;
-    fillPictureTones(tone, factors, tables != nullptr ? tables->picture : pictureTones);
-    const PictureToneIntegers integers = form == PixelForm::Vectors
+    fillPictureTones(tone, rows.terms.factors, tables != nullptr ? tables->picture : pictureTones);
+    const PictureToneIntegers integers = tables == nullptr
                                              ? findPictureToneIntegers(tone, pictureTones)
                                              : PictureToneIntegers{false, tone, ByteMultiplier{false, 0, 0, 0}, 0};
-    const Painter paint{form,
-                        tone,
-                        factors,
-                        3 * work.width,
-                        w1,
-                        tables != nullptr ? &tables->picture : nullptr,
-                        tables != nullptr ? &tables->scan : nullptr,
-                        integers};
+    const Painter paint{kernels, tone, rows.terms.factors, 3 * work.width, rows.terms.w1, tables, integers};
 
     std::int32_t picOffsets[kColumnTile];
     for (std::int32_t tileX = 0; tileX < work.width; tileX += kColumnTile) {
         const std::int32_t tileEnd = work.width - tileX < kColumnTile ? work.width : tileX + kColumnTile;
-        const std::int32_t picBegin = clampTo(picSpan.begin, tileX, tileEnd);
-        const std::int32_t picEnd = clampTo(picSpan.end, tileX, tileEnd);
+        const std::int32_t picBegin = clampTo(rows.picSpan.begin, tileX, tileEnd);
+        const std::int32_t picEnd = clampTo(rows.picSpan.end, tileX, tileEnd);
         if (picBegin < picEnd) {
-            sampleOffsets(pic.picLeft, picSpanX, w1, picBegin, picEnd - picBegin, picOffsets + (picBegin - tileX));
+            kernels.sampleOffsets(pic.picLeft, rows.terms.picSpanX, rows.terms.w1, picBegin, picEnd - picBegin,
+                                  picOffsets + (picBegin - tileX));
         }
-
         for (std::int32_t y = 0; y < work.height; ++y) {
-            const double yd = y;
-            const std::uint8_t* picRow = nullptr;
-            if (picBegin < picEnd && pic.picTop <= yd && yd <= pic.picBottom) {
-                picRow = work.sourceARow0 + rowOffset(work, sampleIndex((yd - pic.picTop) / picSpanY * h1));
-            }
-            ScanRow scan{nullptr, {0, 0}, 0.0, 0.0};
-            if (y % 2 == 0 && rowInTrapezoid(tone, trap, yd)) {
-                const double rowLeft = trap.scanTopLeft + slopes.left * (yd - trap.scanTop);
-                const double rowRight = trap.scanTopRight + slopes.right * (yd - trap.scanTop);
-                scan.span = columnsWithin(rowLeft, rowRight, work.width);
-                const bool black = scanPixelBlack(tone, trap, rowLeft, rowRight) || !std::isfinite(rowLeft) ||
-                                   !std::isfinite(rowRight) || !scanRowsFinite;
-                if (!black && !scan.span.empty()) {
-                    scan.source = work.sourceARow0 + rowOffset(work, sampleIndex((yd - trap.scanTop) / scanSpanY * h1));
-                    scan.left = rowLeft;
-                    scan.width = rowRight - rowLeft;
-                    if (tables != nullptr && !tables->scanFilled) {
-                        fillScanTones(tone, factors, tables->scan);
-                        tables->scanFilled = true;
-                    }
-                }
-            }
-
-            // Cut the tile's row where either layer starts or ends; each run between two
-            // cuts lies wholly inside or outside each layer.
-            const std::int32_t scanBegin = clampTo(scan.span.begin, tileX, tileEnd);
-            const std::int32_t scanEnd = clampTo(scan.span.end, tileX, tileEnd);
-            std::int32_t cuts[6] = {tileX, picBegin, picEnd, scanBegin, scanEnd, tileEnd};
-            for (int i = 1; i < 6; ++i) {
-                for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) {
-                    const std::int32_t t = cuts[j];
-                    cuts[j] = cuts[j - 1];
-                    cuts[j - 1] = t;
-                }
-            }
-            std::uint8_t* out = work.outputRow0 + rowOffset(work, y);
-            for (int i = 0; i + 1 < 6; ++i) {
-                const std::int32_t x0 = cuts[i];
-                const std::int32_t x1 = cuts[i + 1];
-                if (x0 >= x1) continue;
-                const bool inPic = picRow != nullptr && x0 >= picBegin && x0 < picEnd;
-                const bool inScan = x0 >= scanBegin && x0 < scanEnd;
-                const std::int32_t* offsets = picOffsets + (x0 - tileX);
-                if (inScan && scan.source != nullptr) {
-                    paint.scan(out, scan, inPic ? picRow : nullptr, offsets, x0, x1);
-                } else if (inPic && !inScan) {
-                    paint.picture(pixel(out, x0), picRow, offsets, x1 - x0);
-                } else {
-                    fillBlack(out, x0, x1);  // black scan-line pixels, or no layer
-                }
-            }
+            const std::uint8_t* picRow = picBegin < picEnd ? rows.pictureRow(y) : nullptr;
+            paintTileRow(paint, work.outputRow0 + rowOffset(work, y), tileX, tileEnd, picBegin, picEnd, picOffsets,
+                         picRow, rows.scanRow(y, tables));
         }
     }
 }
 
 // A function of its own, so that only the table form has the tables on its stack.
-[[gnu::noinline]] void composeWithTables(const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
-                                         ToneFamily tone, double s)
+[[gnu::noinline]] void composeWithTables(const KernelSet& kernels, const WorkArea& work, const PictureRect& pic,
+                                         const ScanTrapezoid& trap, ToneFamily tone, double s)
 {
     ToneTableSet tables;
     tables.scanFilled = false;
-    composeRows(PixelForm::Tables, &tables, work, pic, trap, tone, s);
+    composeRows(kernels, &tables, work, pic, trap, tone, s);
 }
 
 }  // namespace
 
-void composeTubeInForm(PixelForm form, const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
-                       ToneFamily tone, double s)
+void composeTubeFast(const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
+                     ToneFamily tone, double s, const KernelSet& kernels)
 {
     if (work.width <= 0 || work.height <= 0) return;
     // Sample offsets are held in 32 bits; rows wider than that (more than 2 GiB of pixels)
@@ -213,17 +236,11 @@ void composeTubeInForm(PixelForm form, const WorkArea& work, const PictureRect& 
         composeTube(work, pic, trap, tone, s);
         return;
     }
-    if (form == PixelForm::Tables) {
-        composeWithTables(work, pic, trap, tone, s);
+    if (kernels.pictureRun == nullptr || kernels.scanRun == nullptr) {
+        composeWithTables(kernels, work, pic, trap, tone, s);
     } else {
-        composeRows(PixelForm::Vectors, nullptr, work, pic, trap, tone, s);
+        composeRows(kernels, nullptr, work, pic, trap, tone, s);
     }
-}
-
-void composeTubeFast(const WorkArea& work, const PictureRect& pic, const ScanTrapezoid& trap,
-                     ToneFamily tone, double s)
-{
-    composeTubeInForm(vectorRunsAvailable() ? PixelForm::Vectors : PixelForm::Tables, work, pic, trap, tone, s);
 }
 
 }  // namespace tubeoff

@@ -12,7 +12,7 @@ void composeTube(const WorkArea& work, const PictureRect& pic, const ScanTrapezo
                  ToneFamily tone, double s)
 {
     if (work.width <= 0 || work.height <= 0) return;
-    const auto [w1, h1, slopes, picSpanX, picSpanY, scanSpanY, factors] = frameTerms(work, pic, trap, s);
+    const FrameTerms terms = frameTerms(work, pic, trap, s);
 
     for (std::int32_t y = 0; y < work.height; ++y) {
         const double yd = y;
@@ -20,8 +20,8 @@ void composeTube(const WorkArea& work, const PictureRect& pic, const ScanTrapezo
         double rowLeft = 0.0;
         double rowRight = 0.0;
         if (inTrapezoid) {
-            rowLeft = trap.scanTopLeft + slopes.left * (yd - trap.scanTop);
-            rowRight = trap.scanTopRight + slopes.right * (yd - trap.scanTop);
+            rowLeft = trap.scanTopLeft + terms.slopes.left * (yd - trap.scanTop);
+            rowRight = trap.scanTopRight + terms.slopes.right * (yd - trap.scanTop);
         }
         const bool scanRow = inTrapezoid && (y % 2 == 0);
         std::uint8_t* out = work.outputRow0 + rowOffset(work, y);
@@ -33,10 +33,10 @@ void composeTube(const WorkArea& work, const PictureRect& pic, const ScanTrapezo
                                  xd > pic.picRight || pic.picRight <= pic.picLeft ||
                                  pic.picBottom <= pic.picTop;
             if (!outside) {
-                const std::int32_t row = sampleIndex((yd - pic.picTop) / picSpanY * h1);
-                const std::int32_t col = sampleIndex((xd - pic.picLeft) / picSpanX * w1);
+                const std::int32_t row = sampleIndex((yd - pic.picTop) / terms.picSpanY * terms.h1);
+                const std::int32_t col = sampleIndex((xd - pic.picLeft) / terms.picSpanX * terms.w1);
                 const std::uint8_t* c = work.sourceARow0 + rowOffset(work, row) + 3 * col;
-                for (int k = 0; k < 3; ++k) p[k] = pictureTone(tone, factors, c[k]);
+                for (int k = 0; k < 3; ++k) p[k] = pictureTone(tone, terms.factors, c[k]);
             }
 
             double v[3] = {p[0], p[1], p[2]};
@@ -44,10 +44,10 @@ void composeTube(const WorkArea& work, const PictureRect& pic, const ScanTrapezo
                 if (scanPixelBlack(tone, trap, rowLeft, rowRight)) {
                     v[0] = v[1] = v[2] = 0.0;
                 } else {
-                    const std::int32_t row = sampleIndex((yd - trap.scanTop) / scanSpanY * h1);
-                    const std::int32_t col = sampleIndex((xd - rowLeft) / (rowRight - rowLeft) * w1);
+                    const std::int32_t row = sampleIndex((yd - trap.scanTop) / terms.scanSpanY * terms.h1);
+                    const std::int32_t col = sampleIndex((xd - rowLeft) / (rowRight - rowLeft) * terms.w1);
                     const std::uint8_t* c = work.sourceARow0 + rowOffset(work, row) + 3 * col;
-                    for (int k = 0; k < 3; ++k) v[k] = scanTone(tone, factors, c[k], p[k]);
+                    for (int k = 0; k < 3; ++k) v[k] = scanTone(tone, terms.factors, c[k], p[k]);
                 }
             }
 

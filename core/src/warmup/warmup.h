@@ -3,6 +3,7 @@
 // threshold burnt out to 255, and settles towards its own look as progress nears 1.
 #include <cstdint>
 
+#include "kernels/kernel_set.h"
 #include "tubeoff/work_area.h"
 
 namespace tubeoff {
@@ -30,7 +31,7 @@ inline std::uint8_t warmupByte(const WarmupScale& w, std::uint8_t c)
 // Straightforward form: every component computed from the formula.
 void renderWarmup(const WorkArea& work, float progress);
 
-// The same bytes from a per-frame byte map.
-void renderWarmupFast(const WorkArea& work, float progress);
+// The same bytes from a per-frame byte map, applied with the kernels of the given set.
+void renderWarmupFast(const WorkArea& work, float progress, const KernelSet& kernels = chosenKernels());
 
 }  // namespace tubeoff

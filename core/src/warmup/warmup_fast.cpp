@@ -1,12 +1,13 @@
 #include "collapse/byte_multiplier.h"
+#include "kernels/kernel_set.h"
 #include "warmup/warmup.h"
 
 namespace tubeoff {
 
 // Each output byte depends only on the input byte: one table per frame evaluates the
 // reference expression for all 256 inputs, and where a fixed-point multiplier gives the
-// very same 256 bytes, rows are mapped sixteen bytes at a time with it.
-void renderWarmupFast(const WorkArea& work, float progress)
+// very same 256 bytes, rows are mapped with it by the chosen kernel.
+void renderWarmupFast(const WorkArea& work, float progress, const KernelSet& kernels)
 {
     if (work.width <= 0 || work.height <= 0) return;
     const WarmupScale w = warmupScale(progress);
@@ -18,7 +19,7 @@ void renderWarmupFast(const WorkArea& work, float progress)
         const std::uint8_t* in = work.sourceBRow0 + rowOffset(work, y);
         std::uint8_t* out = work.outputRow0 + rowOffset(work, y);
         if (m.exact) {
-            multiplyBytes(in, out, rowBytes, m);
+            kernels.multiplyBytes(in, out, rowBytes, m);
         } else {
             for (std::size_t i = 0; i < rowBytes; ++i) out[i] = table[in[i]];
         }

@@ -4,7 +4,7 @@
 
 namespace tubeoff {
 
-void pictureRunTables(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
+void pictureRunScalar(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
                       const PictureToneTable& tone)
 {
     for (std::int32_t i = 0; i < count; ++i, out += 3) {
@@ -15,7 +15,7 @@ void pictureRunTables(std::uint8_t* out, const std::uint8_t* row, const std::int
     }
 }
 
-void scanRunTables(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+void scanRunScalar(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                    const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
                    const ScanToneTable& tone)
 {

@@ -1,3 +1,7 @@
+// The pixel loops with 256-bit integer vectors, eight pixels at a time: the tone rules'
+// own double expressions, four components per instruction, with IEEE results identical
+// to the scalar ones; the picture layer alone takes the tone's integer form where one
+// reproduces its table (collapse/picture_tone_integers.h).
 #include <immintrin.h>
 
 #include <cstring>
@@ -5,19 +9,13 @@
 #include "collapse/output_byte.h"
 #include "collapse/picture_tone_integers.h"
 #include "collapse/pixel_runs.h"
-#include "collapse/vector_support.h"
+#include "x86/x86_kernels.h"
 
 namespace tubeoff {
 
-bool vectorRunsAvailable()
-{
-    return processorHasAvx2();
-}
-
-#if TUBEOFF_HAVE_VECTOR_FORMS
 namespace {
 
-#define TARGET TUBEOFF_AVX2_TARGET
+#define TARGET __attribute__((target("avx2")))
 
 // The tone factors, each in all four lanes.
 struct ToneVectors {
@@ -343,7 +341,7 @@ TARGET void scanRun(std::uint8_t* out, const std::uint8_t* scanRow, const std::i
 
 }  // namespace
 
-void pictureRunVectors(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
+void pictureRunAvx2(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
                        std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors,
                        const PictureToneIntegers& integers)
 {
@@ -361,7 +359,7 @@ void pictureRunVectors(std::uint8_t* out, const std::uint8_t* row, const std::in
     }
 }
 
-void scanRunVectors(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+void scanRunAvx2(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                     const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
                     std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors)
 {
@@ -377,18 +375,5 @@ void scanRunVectors(std::uint8_t* out, const std::uint8_t* scanRow, const std::i
         scanRun<ToneFamily::Whitening, false>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, factors);
     }
 }
-
-#else
-// Without the vector forms the table forms serve; vectorRunsAvailable() is false and
-// these are never called.
-void pictureRunVectors(std::uint8_t*, const std::uint8_t*, const std::int32_t*, std::int32_t, std::int32_t,
-                       ToneFamily, const ToneFactors&, const PictureToneIntegers&)
-{
-}
-void scanRunVectors(std::uint8_t*, const std::uint8_t*, const std::int32_t*, const std::uint8_t*,
-                    const std::int32_t*, std::int32_t, std::int32_t, ToneFamily, const ToneFactors&)
-{
-}
-#endif
 
 }  // namespace tubeoff
