@@ -27,7 +27,7 @@ std::int32_t wholeNumberIn(const std::string& option, const std::string& text, s
     return static_cast<std::int32_t>(*value);
 }
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;        // long form
     const char* shortName;   // or nullptr
     bool takesValue;
@@ -36,9 +36,9 @@ struct OptionSpec {
     std::function<void(Invocation&, const std::string& option, const std::string& value)> apply;
 };
 
-const std::vector<OptionSpec>& optionSpecs()
+const std::vector<OptionRule>& optionRules()
 {
-    static const std::vector<OptionSpec> specs = {
+    static const std::vector<OptionRule> rules = {
         {"--output", "-o", true, true, true,
          [](Invocation& inv, const std::string& option, const std::string& v) {
              if (v.empty()) usageError(option + ": empty path");
@@ -96,13 +96,13 @@ const std::vector<OptionSpec>& optionSpecs()
         {"--reference", nullptr, false, true, true,
          [](Invocation& inv, const std::string&, const std::string&) { inv.common.renderer = Renderer::Reference; }},
     };
-    return specs;
+    return rules;
 }
 
-const OptionSpec* findSpec(const std::string& name)
+const OptionRule* findRule(const std::string& name)
 {
-    for (const OptionSpec& spec : optionSpecs()) {
-        if (name == spec.name || (spec.shortName && name == spec.shortName)) return &spec;
+    for (const OptionRule& rule : optionRules()) {
+        if (name == rule.name || (rule.shortName && name == rule.shortName)) return &rule;
     }
     return nullptr;
 }
@@ -134,12 +134,12 @@ void parseCommandArguments(Invocation& inv, const std::vector<std::string>& args
         const std::size_t equals = arg.find('=');
         const bool longForm = arg.compare(0, 2, "--") == 0;
         const std::string name = longForm && equals != std::string::npos ? arg.substr(0, equals) : arg;
-        const OptionSpec* spec = findSpec(name);
-        if (!spec) usageError(prefix + ": unknown option " + quoted(name));
-        const bool applies = inv.command == Command::Preview ? spec->forPreview : spec->forFrame;
+        const OptionRule* rule = findRule(name);
+        if (!rule) usageError(prefix + ": unknown option " + quoted(name));
+        const bool applies = inv.command == Command::Preview ? rule->forPreview : rule->forFrame;
         if (!applies) usageError(prefix + ": option " + quoted(name) + " does not apply to this command");
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (name != arg) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
@@ -150,8 +150,8 @@ void parseCommandArguments(Invocation& inv, const std::vector<std::string>& args
         } else if (name != arg) {
             usageError(prefix + ": option " + quoted(name) + " takes no value");
         }
-        spec->apply(inv, name, value);
-        if (std::string(spec->name) == "--progress") progressGiven = true;
+        rule->apply(inv, name, value);
+        if (std::string(rule->name) == "--progress") progressGiven = true;
     }
     if (inv.command == Command::Frame) {
         if (!progressGiven) usageError(prefix + ": --progress P is required");
