@@ -16,7 +16,9 @@
 #include <cstring>
 #include <memory>
 
+#include "tubeoff/float_bits.h"
 #include "tubeoff/frame_layout.h"
+#include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 
 namespace {
@@ -93,8 +95,8 @@ void fillPixels(std::uint8_t* a, std::uint8_t* b, std::size_t bytes, const Input
 
 [[noreturn]] void fail(const char* what, const Layout& l, float progress, std::size_t at)
 {
-    std::fprintf(stderr, "render_fuzzer: %s at byte %zu (rectangle %d x %d at %d, %d, frame width %d, progress %.9g)\n",
-                 what, at, l.width, l.height, l.originX, l.originY, l.frameWidth, static_cast<double>(progress));
+    std::fprintf(stderr, "render_fuzzer: %s at byte %zu (rectangle %d x %d at %d, %d, frame width %d, %s)\n", what,
+                 at, l.width, l.height, l.originX, l.originY, l.frameWidth, tubeoff::describeProgress(progress).c_str());
     std::abort();
 }
 
@@ -114,8 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Layout l = layoutFrom(in);
     std::uint32_t bits = 0;
     for (int k = 0; k < 4; ++k) bits |= static_cast<std::uint32_t>(in.byte(5 + k)) << (8 * k);
-    float progress;
-    std::memcpy(&progress, &bits, sizeof progress);
+    const float progress = tubeoff::floatFromBits(bits);
     const Renderer first = (in.byte(9) & 1) != 0 ? Renderer::Fast : Renderer::Reference;
     const Renderer second = first == Renderer::Fast ? Renderer::Reference : Renderer::Fast;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tubeoff/float_bits.h"
+
 namespace tubeoff {
 
 namespace {
@@ -36,10 +38,7 @@ std::int32_t loadSigned32(const std::uint8_t* at)
 
 float loadFloat32(const std::uint8_t* at)
 {
-    const std::uint32_t bits = loadLittleEndian32(at);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return floatFromBits(loadLittleEndian32(at));
 }
 }  // namespace
 

@@ -474,14 +474,10 @@ std::vector<float> warmupProgressValues()
     for (float p : testing::sweepProgressValues()) {
         if (classify(p).segment == Segment::Warmup) values.push_back(p);
     }
-    std::uint32_t lo = 0;
-    std::uint32_t hi = 0;
-    const float first = 0.725f;
-    const float end = 1.0f;
-    std::memcpy(&lo, &first, sizeof lo);
-    std::memcpy(&hi, &end, sizeof hi);
+    const std::uint32_t lo = bitsOfFloat(0.725f);
+    const std::uint32_t hi = bitsOfFloat(1.0f);
     SeededBytes random(0x3A7Eu);
-    for (int i = 0; i < 3000; ++i) values.push_back(testing::floatFromBits(lo + static_cast<std::uint32_t>(random.next() % (hi - lo))));
+    for (int i = 0; i < 3000; ++i) values.push_back(floatFromBits(lo + static_cast<std::uint32_t>(random.next() % (hi - lo))));
     return values;
 }
 

@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "tubeoff/float_bits.h"
+#include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 #include "support/frame_set.h"
 #include "support/sweep.h"
@@ -26,13 +26,6 @@ const Renderer kRenderers[] = {Renderer::Reference, Renderer::Fast};
 const char* rendererName(Renderer renderer)
 {
     return renderer == Renderer::Reference ? "reference" : "fast";
-}
-
-std::string describe(float progress)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "progress %.9g", static_cast<double>(progress));
-    return text;
 }
 
 std::size_t byteAt(const FrameSet& frames, const Rect& r, std::int32_t y, std::int32_t i)
@@ -68,13 +61,6 @@ std::vector<std::uint8_t> rectangleBytes(const FrameSet& frames, const Rect& r, 
     return bytes;
 }
 
-float floatBits(std::uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 enum class Shows { ClipA, ClipB };
 
 // Below 0 the frame is clip A exactly as at 0, above 1 clip B exactly as at 1, and a NaN
@@ -96,8 +82,8 @@ TEST(RenderFrame, ProgressOutsideTheTransitionShowsTheNearerClip)
         {0.0f, Shows::ClipA},
         {std::numeric_limits<float>::quiet_NaN(), Shows::ClipA},
         {-std::numeric_limits<float>::quiet_NaN(), Shows::ClipA},
-        {floatBits(0x7F800001u), Shows::ClipA},
-        {floatBits(0xFFFFFFFFu), Shows::ClipA},
+        {floatFromBits(0x7F800001u), Shows::ClipA},
+        {floatFromBits(0xFFFFFFFFu), Shows::ClipA},
         {1.0f, Shows::ClipB},
         {std::nextafter(1.0f, 2.0f), Shows::ClipB},
         {1.5f, Shows::ClipB},
@@ -107,7 +93,7 @@ TEST(RenderFrame, ProgressOutsideTheTransitionShowsTheNearerClip)
     const Rect rect{2, 1, 7, 4};
     for (const Case& c : cases) {
         for (Renderer renderer : kRenderers) {
-            SCOPED_TRACE(describe(c.progress) + " " + rendererName(renderer));
+            SCOPED_TRACE(describeProgress(c.progress) + " " + rendererName(renderer));
             FrameSet frames(11, 6, 7);
             fillRectangle(frames, rect, 0x33);
             renderFrame(frames.workArea(rect), c.progress, renderer);
@@ -145,10 +131,10 @@ TEST(RenderFrame, SinglePixelInEverySegment)
     };
     const Place places[] = {{1, 1, {0, 0, 1, 1}}, {3, 3, {1, 1, 1, 1}}, {2, 2, {1, 1, 1, 1}}};
     for (const Case& c : cases) {
-        ASSERT_EQ(classify(c.progress).segment, c.segment) << describe(c.progress);
+        ASSERT_EQ(classify(c.progress).segment, c.segment) << describeProgress(c.progress);
         for (const Place& place : places) {
             for (Renderer renderer : kRenderers) {
-                SCOPED_TRACE(describe(c.progress) + " in a frame of width " + std::to_string(place.frameWidth) +
+                SCOPED_TRACE(describeProgress(c.progress) + " in a frame of width " + std::to_string(place.frameWidth) +
                              " " + rendererName(renderer));
                 FrameSet frames(place.frameWidth, place.frameHeight, 11);
                 fillRectangle(frames, place.rect, 0xC9);
@@ -181,10 +167,10 @@ TEST(RenderFrame, OnePixelWideCollapseIsBlack)
     for (float progress : progressValues) {
         const Segment segment = classify(progress).segment;
         ASSERT_TRUE(segment == Segment::Collapse1 || segment == Segment::Collapse2 || segment == Segment::Collapse3)
-            << describe(progress);
+            << describeProgress(progress);
         for (std::int32_t height : heights) {
             for (Renderer renderer : kRenderers) {
-                SCOPED_TRACE(describe(progress) + " height " + std::to_string(height) + " " + rendererName(renderer));
+                SCOPED_TRACE(describeProgress(progress) + " height " + std::to_string(height) + " " + rendererName(renderer));
                 const Rect rect{1, 1, 1, height};
                 FrameSet frames(2, height + 1, 5);
                 fillRectangle(frames, rect, 0xFF);
@@ -205,9 +191,9 @@ TEST(RenderFrame, LastCollapseStageAndDarkSegmentAreBlack)
     const Rect rect{3, 2, 29, 23};
     for (float progress : progressValues) {
         const Segment segment = classify(progress).segment;
-        ASSERT_TRUE(segment == Segment::Collapse4 || segment == Segment::Dark) << describe(progress);
+        ASSERT_TRUE(segment == Segment::Collapse4 || segment == Segment::Dark) << describeProgress(progress);
         for (Renderer renderer : kRenderers) {
-            SCOPED_TRACE(describe(progress) + " " + rendererName(renderer));
+            SCOPED_TRACE(describeProgress(progress) + " " + rendererName(renderer));
             FrameSet frames(37, 29, 3);
             fillRectangle(frames, rect, 0x80);
             renderFrame(frames.workArea(rect), progress, renderer);
@@ -227,7 +213,7 @@ TEST(RenderFrame, EmptyRectangleWritesNothing)
                 FrameSet frames(7, 7, 13);
                 renderFrame(frames.workArea(rect), progress, renderer);
                 EXPECT_TRUE(frames.outsideUnchanged(rect))
-                    << rect.width << " x " << rect.height << " " << describe(progress) << " " << rendererName(renderer);
+                    << rect.width << " x " << rect.height << " " << describeProgress(progress) << " " << rendererName(renderer);
             }
         }
     }
@@ -249,7 +235,7 @@ TEST(RenderFrame, WritesEveryRectangleByteAndNothingElse)
                 renderFrame(dark.workArea(g.rect), progress, renderer);
                 renderFrame(bright.workArea(g.rect), progress, renderer);
                 const std::string where = std::to_string(g.rect.width) + " x " + std::to_string(g.rect.height) +
-                                          " " + describe(progress) + " " + rendererName(renderer);
+                                          " " + describeProgress(progress) + " " + rendererName(renderer);
                 EXPECT_EQ(rectangleBytes(dark, g.rect), rectangleBytes(bright, g.rect)) << where;
                 EXPECT_TRUE(dark.outsideUnchanged(g.rect)) << where;
                 EXPECT_TRUE(bright.outsideUnchanged(g.rect)) << where;

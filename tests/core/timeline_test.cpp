@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
 #include "collapse/stages.h"
+#include "tubeoff/float_bits.h"
+#include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 
 namespace tubeoff {
@@ -27,20 +27,6 @@ TEST(Timeline, ClassifiesWorkedValues)
     EXPECT_EQ(classify(std::numeric_limits<float>::infinity()).segment, Segment::End);
 }
 
-
-float floatBits(std::uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-std::string describe(float progress)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "progress %.17g", static_cast<double>(progress));
-    return text;
-}
 
 // The floats on either side of each timeline boundary, by their exact values.
 TEST(Timeline, BoundaryFloatsFallOnTheirSides)
@@ -63,7 +49,7 @@ TEST(Timeline, BoundaryFloatsFallOnTheirSides)
         {std::nextafter(0.23375f, 0.0f), 0.23374998569488525, Segment::Collapse3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.progress));
+        SCOPED_TRACE(describeProgress(c.progress));
         EXPECT_EQ(static_cast<double>(c.progress), c.exact);
         EXPECT_EQ(classify(c.progress).segment, c.segment);
     }
@@ -87,7 +73,7 @@ TEST(Timeline, SegmentAndStageTimes)
         {0.23374998569488525f, Segment::Collapse3, 0.8499999479814009, 0.9999996532093394},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.progress));
+        SCOPED_TRACE(describeProgress(c.progress));
         const TimelinePlace place = classify(c.progress);
         ASSERT_EQ(place.segment, c.segment);
         EXPECT_EQ(place.r, c.r);
@@ -130,8 +116,8 @@ TEST(Timeline, ClassificationTable)
         {0.0f, Segment::Start},
         {-0.0f, Segment::Start},
         {std::numeric_limits<float>::quiet_NaN(), Segment::Start},
-        {floatBits(0xFFC00001u), Segment::Start},
-        {floatBits(0x7F800001u), Segment::Start},
+        {floatFromBits(0xFFC00001u), Segment::Start},
+        {floatFromBits(0x7F800001u), Segment::Start},
         {-inf, Segment::Start},
         {-1.0f, Segment::Start},
         {-std::numeric_limits<float>::denorm_min(), Segment::Start},
@@ -154,7 +140,7 @@ TEST(Timeline, ClassificationTable)
         {inf, Segment::End},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.progress));
+        SCOPED_TRACE(describeProgress(c.progress));
         const TimelinePlace place = classify(c.progress);
         EXPECT_EQ(place.segment, c.segment) << segmentName(place.segment);
         const bool collapse = c.segment == Segment::Collapse1 || c.segment == Segment::Collapse2 ||

@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tubeoff/frame_layout.h"
+#include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 #include "warmup/warmup.h"
 
@@ -48,13 +48,6 @@ private:
     std::vector<std::uint8_t> output_;
 };
 
-std::string describe(float progress)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "progress %.17g", static_cast<double>(progress));
-    return text;
-}
-
 const Renderer kRenderers[] = {Renderer::Reference, Renderer::Fast};
 
 struct WorkedWarmup {
@@ -73,7 +66,7 @@ TEST(Warmup, WorkedValues)
         {std::nextafter(1.0f, 0.0f), 255.99997225674716, 255, {{1, 0}, {50, 49}, {100, 99}, {255, 254}}},
     };
     for (const WorkedWarmup& w : table) {
-        SCOPED_TRACE(describe(w.progress));
+        SCOPED_TRACE(describeProgress(w.progress));
         const WarmupScale scale = warmupScale(w.progress);
         EXPECT_EQ(scale.scale, w.scale);
         EXPECT_EQ(scale.threshold, w.threshold);
@@ -105,7 +98,7 @@ TEST(Warmup, ZeroStaysBlackAndOnlyAboveThresholdBurnsOut)
     for (int i = 0; i < 64; ++i) {
         const float progress = 0.725f + static_cast<float>(i) * (0.275f / 64.0f);
         ASSERT_EQ(classify(progress).segment, Segment::Warmup);
-        SCOPED_TRACE(describe(progress));
+        SCOPED_TRACE(describeProgress(progress));
         const std::int32_t threshold = warmupScale(progress).threshold;
         for (Renderer renderer : kRenderers) {
             const std::vector<std::uint8_t> out = row.render(progress, renderer);
@@ -144,7 +137,7 @@ TEST(Warmup, DividesBeforeMultiplying)
     int multiplyFirst = 0;
     for (int k = 2970; k < 4096 && !found; ++k) {
         progress = static_cast<float>(k) / 4096.0f;
-        ASSERT_EQ(classify(progress).segment, Segment::Warmup) << describe(progress);
+        ASSERT_EQ(classify(progress).segment, Segment::Warmup) << describeProgress(progress);
         const double scale = warmupScale(progress).scale;
         for (int c = 1; c <= static_cast<int>(scale) && !found; ++c) {
             divideFirst = static_cast<int>((c / scale) * 255.0);
@@ -156,7 +149,7 @@ TEST(Warmup, DividesBeforeMultiplying)
         }
     }
     ASSERT_TRUE(found) << "no combination tells the two orders apart";
-    SCOPED_TRACE(describe(progress) + " component " + std::to_string(component));
+    SCOPED_TRACE(describeProgress(progress) + " component " + std::to_string(component));
     WarmupRow row({component, component, component});
     for (Renderer renderer : kRenderers) {
         const std::vector<std::uint8_t> out = row.render(progress, renderer);

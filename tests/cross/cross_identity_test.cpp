@@ -4,7 +4,6 @@
 // renderers. A module built with x87 arithmetic or fused multiply-adds fails here.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tubeoff/float_bits.h"
 #include "tubeoff/timeline.h"
 #include "support/digest.h"
 #include "support/frame_set.h"
@@ -130,10 +130,8 @@ TEST_F(ModuleUnderWine, RenderCommandMatchesNative)
     writeFile(scratch / "b.raw", frames.sourceB());
     std::filesystem::remove(scratch / "out.raw");
 
-    char bits[16];
-    std::snprintf(bits, sizeof bits, "%08x", static_cast<unsigned>(testing::floatBits(progress)));
     const WineResult run = runHost(setup, {"render", std::to_string(kWidth), std::to_string(kHeight),
-                                           (scratch / "a.raw").string(), (scratch / "b.raw").string(), bits,
+                                           (scratch / "a.raw").string(), (scratch / "b.raw").string(), bitsHex(progress),
                                            (scratch / "out.raw").string()});
     ASSERT_EQ(run.exitCode, 0);
 
@@ -149,7 +147,7 @@ TEST_F(ModuleUnderWine, RenderCommandMatchesNative)
     writeFile(scratch / "short.raw", std::vector<std::uint8_t>(frames.sourceA().size() - 1, 7));
     const WineResult refused = runHost(setup, {"render", std::to_string(kWidth), std::to_string(kHeight),
                                                (scratch / "short.raw").string(), (scratch / "b.raw").string(),
-                                               bits, (scratch / "refused.raw").string()});
+                                               bitsHex(progress), (scratch / "refused.raw").string()});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(scratch / "refused.raw"));
 }

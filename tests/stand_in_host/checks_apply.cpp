@@ -9,11 +9,12 @@
 #include "fault_report.h"
 #include "frame_compare.h"
 #include "support/sweep.h"
+#include "tubeoff/float_bits.h"
+#include "tubeoff/progress_text.h"
 
 namespace tubeoff::host {
 
 namespace {
-using testing::floatFromBits;
 
 struct ApplyCase {
     const char* what;
@@ -80,7 +81,7 @@ void checkEmptyRectangles(CheckLog& log, const LoadedModule& module, GuardedBloc
 {
     for (std::uint32_t bits : kEverySegment) {
         const float progress = floatFromBits(bits);
-        const std::string what = "width or height 0 or below writes nothing at progress " + hexBits(progress) +
+        const std::string what = "width or height 0 or below writes nothing at " + describeProgress(progress) +
                                  placementName(flush);
         setActivity(what);
         std::string failure;

@@ -9,6 +9,7 @@
 #include "fault_report.h"
 #include "float_modes.h"
 #include "frame_compare.h"
+#include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 #include "support/frame_set.h"
 
@@ -87,7 +88,7 @@ void checkFloatModes(CheckLog& log, const LoadedModule& module)
             const std::vector<std::uint8_t> unusual = moduleOutput(module, progress, u.modes, left);
             if (!same(left, u.modes) && modesKept) {
                 modesKept = false;
-                detail = "left " + describe(left) + " at progress " + hexBits(progress);
+                detail = "left " + describe(left) + " at " + describeProgress(progress);
             }
             outputKept = outputKept && unusual == plain;
             coreWouldChange = coreWouldChange || coreOutput(progress, u.modes) != coreOutput(progress, defaults);

@@ -9,11 +9,11 @@
 #include "frame_compare.h"
 #include "segment_render.h"
 #include "support/sweep.h"
+#include "tubeoff/float_bits.h"
 
 namespace tubeoff::host {
 
 namespace {
-using testing::floatFromBits;
 
 struct Placement {
     std::uint32_t progressBits;
@@ -73,7 +73,7 @@ void checkTimeline(CheckLog& log, const LoadedModule& module)
     for (const Placement& p : kPlacements) {
         const float progress = floatFromBits(p.progressBits);
         const std::string what =
-            std::string("progress ") + p.progressText + " (" + hexBits(progress) + ") renders " + segmentName(p.expected);
+            std::string("progress ") + p.progressText + " (bits " + bitsHex(progress) + ") renders " + segmentName(p.expected);
         setActivity(what);
         HostFrames frames(kW, kH);
         frames.fillSeeded(kSeed);

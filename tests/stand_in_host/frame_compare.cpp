@@ -1,8 +1,5 @@
 #include "frame_compare.h"
 
-#include <cstdio>
-#include <cstring>
-
 namespace tubeoff::host {
 
 std::vector<std::uint8_t> expectedFrame(const HostFrames& frames, const Rect& rect, Expect expect)
@@ -30,15 +27,6 @@ std::string firstDifference(const std::vector<std::uint8_t>& got, const std::vec
         }
     }
     return {};
-}
-
-std::string hexBits(float f)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(bits));
-    return text;
 }
 
 }  // namespace tubeoff::host

@@ -19,6 +19,4 @@ std::vector<std::uint8_t> expectedFrame(const HostFrames& frames, const Rect& re
 std::string firstDifference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want,
                             std::int32_t stride);
 
-std::string hexBits(float f);
-
 }  // namespace tubeoff::host

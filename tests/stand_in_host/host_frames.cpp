@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "support/seeded_bytes.h"
+#include "tubeoff/float_bits.h"
 
 namespace tubeoff::host {
 
@@ -27,13 +28,6 @@ constexpr std::uint8_t kUnreadMarker = 0xE7;
 void put32(std::uint8_t* record, std::size_t at, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i) record[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t bitsOf(float f)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
 }
 
 std::uint32_t twosComplement(std::int32_t v)
@@ -111,7 +105,7 @@ std::int32_t applyToFrames(ApplyEffectFn apply, HostFrames& frames, const Rect& 
     put32(r, kFrameHeaderAt, addressOf(header.data()));
     put32(r, kSourceAAt, addressOf(frames.sourceA()));
     put32(r, kSourceBAt, addressOf(frames.sourceB()));
-    put32(r, kProgressAt, bitsOf(progress));
+    put32(r, kProgressAt, bitsOfFloat(progress));
     put32(r, kOriginXAt, twosComplement(rect.originX));
     put32(r, kOriginYAt, twosComplement(rect.originY));
     put32(r, kWidthAt, twosComplement(rect.width));

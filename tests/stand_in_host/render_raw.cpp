@@ -7,6 +7,7 @@
 #include "host_frames.h"
 #include "modes.h"
 #include "support/sweep.h"
+#include "tubeoff/float_bits.h"
 
 namespace tubeoff::host {
 
@@ -68,7 +69,7 @@ int renderRaw(int argc, char** argv)
     const LoadedModule module = loadModule();
     HostFrames frames(frameWidth, height);
     frames.fillFrom(a, b);
-    applyToFrames(module.applyEffect, frames, {0, 0, frameWidth, height}, testing::floatFromBits(bits));
+    applyToFrames(module.applyEffect, frames, {0, 0, frameWidth, height}, floatFromBits(bits));
 
     std::FILE* out = std::fopen(argv[7], "wb");
     if (out == nullptr || std::fwrite(frames.output(), 1, size, out) != size || std::fclose(out) != 0) {

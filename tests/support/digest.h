@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+
+#include "tubeoff/float_bits.h"
 
 namespace tubeoff::testing {
 
@@ -28,19 +29,12 @@ inline std::uint64_t sweepSeed(std::size_t geometryIndex)
     return 0x7B0E0FF000ull + geometryIndex;
 }
 
-inline std::uint32_t floatBits(float f)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 // "geometryIndex progressBitsHex digestHex", e.g. "3 3e2e147b 8f0c3b2a1d4e5f60".
 inline std::string sweepLine(std::size_t geometryIndex, float progress, std::uint64_t digest)
 {
     char line[64];
     std::snprintf(line, sizeof line, "%u %08x %016llx", static_cast<unsigned>(geometryIndex),
-                  static_cast<unsigned>(floatBits(progress)), static_cast<unsigned long long>(digest));
+                  static_cast<unsigned>(bitsOfFloat(progress)), static_cast<unsigned long long>(digest));
     return line;
 }
 

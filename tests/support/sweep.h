@@ -3,20 +3,13 @@
 // reference against fast renderer, and the Windows module against the native core.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "support/frame_set.h"
+#include "tubeoff/float_bits.h"
 
 namespace tubeoff::testing {
-
-inline float floatFromBits(std::uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 // Every 1/256 step of [0, 1]; each timeline boundary (as the float nearest it) with its
 // two float neighbours; NaN, both zeros, infinities and values outside 0..1.

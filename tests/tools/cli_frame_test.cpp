@@ -10,6 +10,7 @@
 #include "identity_cases.h"
 #include "picture_fixtures.h"
 #include "run_tool.h"
+#include "tubeoff/progress_text.h"
 
 namespace tubeoff::testing {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(FrameCommand, CasesReachEverySegment)
 TEST_F(FrameCommand, BmpOutputIsTheCoreFrameForEveryProgress)
 {
     for (const ProgressCase& c : identityProgressCases()) {
-        SCOPED_TRACE("progress " + c.text + " (" + segmentName(classify(c.value).segment) + ")");
+        SCOPED_TRACE(c.text + " is " + describeProgress(c.value));
         const BmpContents out = renderBmp(c.text);
         EXPECT_EQ(out.width, kWidth);
         EXPECT_EQ(out.height, kHeight);

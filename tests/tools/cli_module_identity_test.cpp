@@ -3,12 +3,14 @@
 // test host from the win32 build, on the same frames.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 
 #include "identity_cases.h"
 #include "picture_fixtures.h"
 #include "run_tool.h"
+#include "tubeoff/float_bits.h"
+#include "tubeoff/progress_text.h"
 
 #ifndef TUBEOFF_WIN32_DIR
 #error "TUBEOFF_WIN32_DIR must name the win32 build folder"
@@ -19,15 +21,6 @@ namespace {
 
 constexpr std::int32_t kWidth = 37;  // odd: every row has a byte of padding
 constexpr std::int32_t kHeight = 29;
-
-std::string bitsHex(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(bits));
-    return text;
-}
 
 class ModuleIdentity : public ::testing::Test {
 protected:
@@ -77,8 +70,7 @@ protected:
 TEST_F(ModuleIdentity, ProgramAndModuleRenderTheSameBytesForEverySegment)
 {
     for (const ProgressCase& c : identityProgressCases()) {
-        SCOPED_TRACE("progress " + c.text + " (" + segmentName(classify(c.value).segment) + ", bits " +
-                     bitsHex(c.value) + ")");
+        SCOPED_TRACE(c.text + " is " + describeProgress(c.value));
         const std::vector<std::uint8_t> program = programFrame(c.text);
         const std::vector<std::uint8_t> module = moduleFrame(c.value);
         ASSERT_EQ(program.size(), a.size());

@@ -8,16 +8,10 @@
 #include "cli_error.h"
 #include "number_parsing.h"
 #include "options.h"
+#include "tubeoff/float_bits.h"
 
 namespace tubeoff::cli {
 namespace {
-
-std::uint32_t bitsOf(float f)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
 
 TEST(ParseFloat, ReadsEveryFloatSpellingExactly)
 {
@@ -34,7 +28,7 @@ TEST(ParseFloat, ReadsEveryFloatSpellingExactly)
     for (const auto& c : cases) {
         const auto value = parseFloat(c.text);
         ASSERT_TRUE(value.has_value()) << c.text;
-        EXPECT_EQ(bitsOf(*value), bitsOf(c.expected)) << c.text;
+        EXPECT_EQ(bitsOfFloat(*value), bitsOfFloat(c.expected)) << c.text;
     }
     for (const char* text : {"nan", "NAN", "-nan"}) {
         const auto value = parseFloat(text);
@@ -95,13 +89,13 @@ TEST(ShortestText, ReadsBackAsTheSameFloat)
     for (int i = 0; i <= 1000; ++i) {
         const float value = static_cast<float>(static_cast<double>(i) / 999.0);
         const std::string text = shortestText(value);
-        EXPECT_EQ(bitsOf(std::strtof(text.c_str(), nullptr)), bitsOf(value)) << text;
+        EXPECT_EQ(bitsOfFloat(std::strtof(text.c_str(), nullptr)), bitsOfFloat(value)) << text;
         // One significant digit fewer no longer reads back.
         const int digits = significantDigits(text);
         if (digits > 1) {
             char shorter[512];
             std::snprintf(shorter, sizeof shorter, "%.*g", digits - 1, static_cast<double>(value));
-            EXPECT_NE(bitsOf(std::strtof(shorter, nullptr)), bitsOf(value)) << text << " " << shorter;
+            EXPECT_NE(bitsOfFloat(std::strtof(shorter, nullptr)), bitsOfFloat(value)) << text << " " << shorter;
         }
     }
 }
@@ -137,7 +131,7 @@ TEST(CommandLine, OptionsReachTheirSettings)
 
     const Invocation frame = parse({"frame", "--progress=-0", "--output=f.bmp", "x.jpg", "y.bmp"});
     EXPECT_EQ(frame.command, Command::Frame);
-    EXPECT_EQ(bitsOf(frame.frame.progress), bitsOf(-0.0f));
+    EXPECT_EQ(bitsOfFloat(frame.frame.progress), bitsOfFloat(-0.0f));
     EXPECT_EQ(frame.frame.out, "f.bmp");
     EXPECT_EQ(frame.common.pictures.size(), 2u);
 
