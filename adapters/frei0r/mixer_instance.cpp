@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "host_frame.h"
+#include "rgba_frames.h"
 #include "tubeoff/frame_layout.h"
 #include "tubeoff/timeline.h"
 
@@ -50,12 +50,12 @@ float hostProgress(double progress)
 
 void renderMix(MixerInstance& mixer, const std::uint32_t* rgbaA, const std::uint32_t* rgbaB, std::uint32_t* rgbaOut)
 {
-    rgbaToHostFrame(rgbaA, mixer.width, mixer.height, mixer.sourceA.data(), mixer.rowStride);
-    rgbaToHostFrame(rgbaB, mixer.width, mixer.height, mixer.sourceB.data(), mixer.rowStride);
+    rgbaToFrameMemory(rgbaA, mixer.width, mixer.height, mixer.sourceA.data(), mixer.rowStride);
+    rgbaToFrameMemory(rgbaB, mixer.width, mixer.height, mixer.sourceB.data(), mixer.rowStride);
     const WorkArea work = makeWorkArea(mixer.output.data(), mixer.sourceA.data(), mixer.sourceB.data(), mixer.width,
                                        0, 0, mixer.width, mixer.height);
     renderFrame(work, hostProgress(mixer.progress));
-    hostFrameToRgba(mixer.output.data(), mixer.width, mixer.height, mixer.rowStride, rgbaOut);
+    frameMemoryToRgba(mixer.output.data(), mixer.width, mixer.height, mixer.rowStride, rgbaOut);
 }
 
 }  // namespace tubeoff::frei0r

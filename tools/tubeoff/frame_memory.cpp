@@ -6,19 +6,6 @@
 
 namespace tubeoff::cli {
 
-namespace {
-// Picture line shown by frame row y.
-std::int32_t pictureLine(std::int32_t y, std::int32_t height, RowOrder order)
-{
-    return order == RowOrder::TopDown ? y : height - 1 - y;
-}
-
-std::size_t rowStart(const FrameMemory& frame, std::int32_t y)
-{
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride);
-}
-}  // namespace
-
 FrameMemory blankFrame(std::int32_t width, std::int32_t height)
 {
     FrameMemory frame;
@@ -32,29 +19,15 @@ FrameMemory blankFrame(std::int32_t width, std::int32_t height)
 FrameMemory toFrameMemory(const RgbImage& picture, RowOrder order)
 {
     FrameMemory frame = blankFrame(picture.width, picture.height);
-    for (std::int32_t y = 0; y < frame.height; ++y) {
-        const std::uint8_t* in = picture.pixel(0, pictureLine(y, frame.height, order));
-        std::uint8_t* out = frame.bytes.data() + rowStart(frame, y);
-        for (std::int32_t x = 0; x < frame.width; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
+    pictureToFrameMemory(picture.rgb.data(), PictureFormat::Rgb, frame.width, frame.height, frame.bytes.data(),
+                         frame.stride, order);
     return frame;
 }
 
 void fromFrameMemory(const FrameMemory& frame, RowOrder order, RgbImage& picture)
 {
-    for (std::int32_t y = 0; y < frame.height; ++y) {
-        const std::uint8_t* in = frame.bytes.data() + rowStart(frame, y);
-        std::uint8_t* out = picture.pixel(0, pictureLine(y, frame.height, order));
-        for (std::int32_t x = 0; x < frame.width; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
+    frameMemoryToPicture(frame.bytes.data(), frame.stride, order, frame.width, frame.height, picture.rgb.data(),
+                         PictureFormat::Rgb);
 }
 
 }  // namespace tubeoff::cli

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "rgb_image.h"
+#include "tubeoff/frame_conversion.h"
 
 namespace tubeoff::cli {
 
-enum class RowOrder { BottomUp, TopDown };
+using tubeoff::RowOrder;
 
 struct FrameMemory {
     std::int32_t width = 0;
