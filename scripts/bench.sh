@@ -32,12 +32,8 @@ step "build: 32-bit Windows frame timer ($win32)"
 cmake --preset win32 -B "$win32" >/dev/null
 cmake --build "$win32" -j "$jobs" --target frame_timer
 
-export WINEDEBUG=-all
-export WINEPREFIX="$PWD/$win32/wineprefix"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  step "creating the wine prefix (first run only)"
-  WINEARCH=win32 wineboot -i >/dev/null 2>&1 || true
-fi
+. scripts/wine-prefix.sh
+use_wine_prefix "$win32"
 
 step "frame timer, native and 32-bit Windows under wine, CPU $cpu (median ms per frame)"
 native_out=$(taskset -c "$cpu" "$native/bench/frame_timer")

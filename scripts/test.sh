@@ -15,13 +15,8 @@ for preset in native native-asan win32; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-export WINEDEBUG=-all
-export WINEPREFIX="$PWD/build/win32/wineprefix"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  step "creating the wine prefix (first run only)"
-  WINEARCH=win32 wineboot -i </dev/null >/dev/null 2>&1 || true
-  wineserver -w 2>/dev/null || true
-fi
+. scripts/wine-prefix.sh
+use_wine_prefix build/win32
 # One persistent wine server, with wine's own services started here rather than by the
 # first test that needs them: a service started by a test would inherit that test's
 # output pipe and keep CTest waiting. Stopped when the script ends.
