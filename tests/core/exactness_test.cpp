@@ -25,6 +25,7 @@
 #include "segment_dispatch.h"
 #include "collapse/tone.h"
 #include "collapse/tone_tables.h"
+#include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 #include "support/frame_set.h"
 #include "support/seeded_bytes.h"
@@ -87,12 +88,10 @@ std::vector<float> exactnessProgressValues(std::uint64_t seed, std::int64_t pixe
 
 std::string describe(const SweepGeometry& g, float progress)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "frame %dx%d, rectangle %d,%d %dx%d, progress %.9g (%a), %s",
-                  g.frameWidth, g.frameHeight, g.rect.originX, g.rect.originY, g.rect.width, g.rect.height,
-                  static_cast<double>(progress), static_cast<double>(progress),
-                  segmentName(classify(progress).segment));
-    return text;
+    char text[96];
+    std::snprintf(text, sizeof text, "frame %dx%d, rectangle %d,%d %dx%d, ", g.frameWidth, g.frameHeight,
+                  g.rect.originX, g.rect.originY, g.rect.width, g.rect.height);
+    return text + describeProgress(progress);
 }
 
 // The fast renderer as renderFrame runs it, and with every kernel set this processor
