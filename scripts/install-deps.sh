@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package tubeoff needs to build and test: the native toolchain,
-# the 32-bit Windows cross toolchain, wine to load the module, image and video tools,
-# and the Linux video-editor integration. Idempotent; quiet when everything is present.
+# the 32-bit Windows cross toolchain, wine to load the module, the 64-bit ARM cross
+# toolchain with its libraries and qemu to run them, image and video tools, and the
+# Linux video-editor integration. Idempotent; quiet when everything is present.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libstb-dev:arm64
   libstb-dev fonts-dejavu-core
   ffmpeg
   melt frei0r-plugins frei0r-plugins-dev
@@ -18,18 +20,22 @@ packages=(
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
 missing=()
-need_i386=0
-dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
+# wine32 comes from i386 and the ARM build's libraries from arm64.
+new_architectures=()
+for arch in i386 arm64; do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || new_architectures+=("$arch")
+done
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-[ "$need_i386" -eq 0 ] && [ "${#missing[@]}" -eq 0 ] && exit 0
+[ "${#new_architectures[@]}" -eq 0 ] && [ "${#missing[@]}" -eq 0 ] && exit 0
 
-echo "install-deps: installing ${missing[*]:-i386 architecture}" >&2
-if [ "$need_i386" -eq 1 ]; then
-  "${sudo[@]}" dpkg --add-architecture i386
-fi
+echo "install-deps: installing ${missing[*]:-the ${new_architectures[*]} architecture}" >&2
+for arch in "${new_architectures[@]}"; do
+  "${sudo[@]}" dpkg --add-architecture "$arch"
+done
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Other installs may hold the package lock for a while; wait for it rather than fail.
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,9 +1,11 @@
-// The 32-bit Windows module, loaded under wine by the test host, must produce the very
-// bytes the native core produces: for every sweep geometry and progress value, with the
-// module's default renderer and with TUBEOFF_RENDERER=reference, against both native
-// renderers. A module built with x87 arithmetic or fused multiply-adds fails here.
+// Builds for other processors must produce the very bytes the native core produces, for
+// every sweep geometry and progress value, with each renderer against both native
+// renderers: the 32-bit Windows module, loaded under wine by the test host (also with
+// TUBEOFF_RENDERER=reference), and the 64-bit ARM core, run under qemu. A build with x87
+// arithmetic or fused multiply-adds fails here.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +17,7 @@
 #include "tubeoff/timeline.h"
 #include "support/digest.h"
 #include "support/frame_set.h"
-#include "support/seeded_bytes.h"
-#include "support/sweep.h"
+#include "core_sweep.h"
 #include "wine_run.h"
 
 namespace tubeoff::cross {
@@ -27,39 +28,30 @@ using testing::FrameSet;
 WineSetup setup;
 std::filesystem::path scratch;
 
-std::vector<std::string> nativeSweep(Renderer renderer)
-{
-    std::vector<std::string> lines;
-    const std::vector<testing::SweepGeometry> geometries = testing::sweepGeometries();
-    const std::vector<float> progressValues = testing::sweepProgressValues();
-    for (std::size_t g = 0; g < geometries.size(); ++g) {
-        const testing::SweepGeometry& geometry = geometries[g];
-        FrameSet frames(geometry.frameWidth, geometry.frameHeight, testing::sweepSeed(g));
-        const std::vector<std::uint8_t> before = frames.output();
-        for (float progress : progressValues) {
-            frames.output() = before;
-            renderFrame(frames.workArea(geometry.rect), progress, renderer);
-            const std::vector<std::uint8_t>& out = frames.output();
-            lines.push_back(testing::sweepLine(g, progress, testing::fnv1a64(out.data(), out.size())));
-        }
-    }
-    return lines;
-}
+// The core sweep program of the aarch64 build and how this machine runs it.
+struct EmulatedSweep {
+    std::string program;   // core_sweep of the aarch64 tree
+    std::string emulator;  // qemu-aarch64
+    std::string sysroot;   // where the emulator finds the ARM C and C++ runtime
+};
+EmulatedSweep aarch64;
 
 const std::vector<std::string>& nativeFast()
 {
-    static const std::vector<std::string> lines = nativeSweep(Renderer::Fast);
+    static const std::vector<std::string> lines = testing::coreSweepLines(Renderer::Fast);
     return lines;
 }
 
 const std::vector<std::string>& nativeReference()
 {
-    static const std::vector<std::string> lines = nativeSweep(Renderer::Reference);
+    static const std::vector<std::string> lines = testing::coreSweepLines(Renderer::Reference);
     return lines;
 }
 
-// Empty when the two line lists agree; otherwise how many lines differ and the first few.
-std::string mismatches(const std::vector<std::string>& native, const std::vector<std::string>& module)
+// Empty when the two line lists agree; otherwise how many lines differ and the first few,
+// the other build's lines labelled `other`.
+std::string mismatches(const std::vector<std::string>& native, const std::vector<std::string>& module,
+                       const char* other = "module")
 {
     std::size_t differing = 0;
     std::string shown;
@@ -68,7 +60,7 @@ std::string mismatches(const std::vector<std::string>& native, const std::vector
         const std::string a = i < native.size() ? native[i] : "<none>";
         const std::string b = i < module.size() ? module[i] : "<none>";
         if (a == b) continue;
-        if (++differing <= 8) shown += "\n  native: " + a + "\n  module: " + b;
+        if (++differing <= 8) shown += "\n  native: " + a + "\n  " + other + ": " + b;
     }
     if (differing == 0) return {};
     return std::to_string(differing) + " of " + std::to_string(native.size()) + " lines differ" + shown;
@@ -87,7 +79,7 @@ protected:
 
 TEST_F(ModuleUnderWine, SweepMatchesBothNativeRenderers)
 {
-    const WineResult module = runHost(setup, {"sweep"});
+    const CapturedRun module = runHost(setup, {"sweep"});
     ASSERT_EQ(module.exitCode, 0) << "stand_in_host.exe sweep failed under wine";
     const std::string againstFast = mismatches(nativeFast(), module.lines);
     const std::string againstReference = mismatches(nativeReference(), module.lines);
@@ -97,13 +89,43 @@ TEST_F(ModuleUnderWine, SweepMatchesBothNativeRenderers)
 
 TEST_F(ModuleUnderWine, ReferenceRendererSweepMatchesNative)
 {
-    const WineResult module = runHost(setup, {"sweep"}, {"TUBEOFF_RENDERER=reference"});
+    const CapturedRun module = runHost(setup, {"sweep"}, {"TUBEOFF_RENDERER=reference"});
     ASSERT_EQ(module.exitCode, 0) << "stand_in_host.exe sweep failed under wine";
     const std::string againstReference = mismatches(nativeReference(), module.lines);
     const std::string againstFast = mismatches(nativeFast(), module.lines);
     EXPECT_TRUE(againstReference.empty()) << "module's reference renderer against the native reference renderer: "
                                           << againstReference;
     EXPECT_TRUE(againstFast.empty()) << "module's reference renderer against the native fast renderer: " << againstFast;
+}
+
+class CoreUnderQemu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(aarch64.program))
+            << "the 64-bit ARM sweep program " << aarch64.program << " is missing: build the aarch64 preset first "
+            << "(cmake --preset aarch64 && cmake --build --preset aarch64), or point the cache variable "
+            << "TUBEOFF_AARCH64_DIR at an aarch64 build tree";
+        ASSERT_TRUE(std::filesystem::exists(aarch64.emulator)) << "qemu-aarch64 is not installed (Debian package qemu-user)";
+    }
+
+    static CapturedRun sweep(const char* renderer)
+    {
+        return runCaptured({aarch64.emulator, "-L", aarch64.sysroot, aarch64.program, renderer});
+    }
+};
+
+TEST_F(CoreUnderQemu, SweepOfEachRendererMatchesBothNativeRenderers)
+{
+    for (const char* renderer : {"fast", "reference"}) {
+        SCOPED_TRACE(std::string("aarch64 renderer ") + renderer);
+        const CapturedRun arm = sweep(renderer);
+        ASSERT_EQ(arm.exitCode, 0) << "core_sweep " << renderer << " failed under qemu";
+        const std::string againstFast = mismatches(nativeFast(), arm.lines, "aarch64");
+        const std::string againstReference = mismatches(nativeReference(), arm.lines, "aarch64");
+        EXPECT_TRUE(againstFast.empty()) << "aarch64 against the native fast renderer: " << againstFast;
+        EXPECT_TRUE(againstReference.empty()) << "aarch64 against the native reference renderer: " << againstReference;
+    }
 }
 
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
@@ -130,8 +152,8 @@ TEST_F(ModuleUnderWine, RenderCommandMatchesNative)
     writeFile(scratch / "b.raw", frames.sourceB());
     std::filesystem::remove(scratch / "out.raw");
 
-    const WineResult run = runHost(setup, {"render", std::to_string(kWidth), std::to_string(kHeight),
-                                           (scratch / "a.raw").string(), (scratch / "b.raw").string(), bitsHex(progress),
+    const CapturedRun run = runHost(setup, {"render", std::to_string(kWidth), std::to_string(kHeight),
+                                            (scratch / "a.raw").string(), (scratch / "b.raw").string(), bitsHex(progress),
                                            (scratch / "out.raw").string()});
     ASSERT_EQ(run.exitCode, 0);
 
@@ -145,7 +167,7 @@ TEST_F(ModuleUnderWine, RenderCommandMatchesNative)
 
     // A source of the wrong size is refused before anything is rendered.
     writeFile(scratch / "short.raw", std::vector<std::uint8_t>(frames.sourceA().size() - 1, 7));
-    const WineResult refused = runHost(setup, {"render", std::to_string(kWidth), std::to_string(kHeight),
+    const CapturedRun refused = runHost(setup, {"render", std::to_string(kWidth), std::to_string(kHeight),
                                                (scratch / "short.raw").string(), (scratch / "b.raw").string(),
                                                bitsHex(progress), (scratch / "refused.raw").string()});
     EXPECT_EQ(refused.exitCode, 2);
@@ -158,6 +180,7 @@ TEST_F(ModuleUnderWine, RenderCommandMatchesNative)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    using tubeoff::cross::aarch64;
     using tubeoff::cross::setup;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -166,13 +189,19 @@ int main(int argc, char** argv)
         else if (arg.rfind("--wineprefix=", 0) == 0) setup.prefix = value("--wineprefix=");
         else if (arg.rfind("--wine=", 0) == 0) setup.wine = value("--wine=");
         else if (arg.rfind("--scratch=", 0) == 0) tubeoff::cross::scratch = value("--scratch=");
+        else if (arg.rfind("--aarch64-sweep=", 0) == 0) aarch64.program = value("--aarch64-sweep=");
+        else if (arg.rfind("--qemu=", 0) == 0) aarch64.emulator = value("--qemu=");
+        else if (arg.rfind("--aarch64-sysroot=", 0) == 0) aarch64.sysroot = value("--aarch64-sysroot=");
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
         }
     }
-    if (setup.host.empty() || setup.prefix.empty() || setup.wine.empty() || tubeoff::cross::scratch.empty()) {
-        std::fprintf(stderr, "usage: cross_identity_test --host=EXE --wineprefix=DIR --wine=WINE --scratch=DIR\n");
+    if (setup.host.empty() || setup.prefix.empty() || setup.wine.empty() || tubeoff::cross::scratch.empty() ||
+        aarch64.program.empty() || aarch64.emulator.empty() || aarch64.sysroot.empty()) {
+        std::fprintf(stderr,
+                     "usage: cross_identity_test --host=EXE --wineprefix=DIR --wine=WINE --scratch=DIR\n"
+                     "                           --aarch64-sweep=PROGRAM --qemu=QEMU --aarch64-sysroot=DIR\n");
         return 2;
     }
     return RUN_ALL_TESTS();

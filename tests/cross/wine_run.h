@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "captured_run.h"
+
 namespace tubeoff::cross {
 
 struct WineSetup {
@@ -11,14 +13,9 @@ struct WineSetup {
     std::string host;        // stand_in_host.exe, beside tubeoff.dll and kestra.dll
 };
 
-struct WineResult {
-    int exitCode;            // -1 when the command could not be run
-    std::vector<std::string> lines;  // standard output, one entry per line
-};
-
 // Runs `host args...` with the given extra environment assignments ("NAME=value");
 // TUBEOFF_RENDERER is unset unless one of them sets it.
-WineResult runHost(const WineSetup& setup, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment = {});
+CapturedRun runHost(const WineSetup& setup, const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment = {});
 
 }  // namespace tubeoff::cross

@@ -142,6 +142,9 @@ TEST(Preview, WithoutFfmpegWritesNoVideoAndSaysSo)
 
 TEST(Preview, VideoContainersFollowTheFileName)
 {
+#ifdef TUBEOFF_CLI_UNDER_QEMU
+    GTEST_SKIP() << "tubeoff is built for another processor: this machine's ffmpeg is not one it would run with";
+#endif
     if (!hasFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     struct Container {
         const char* name;

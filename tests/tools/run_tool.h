@@ -79,10 +79,27 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     return result;
 }
 
+#if defined(TUBEOFF_QEMU_AARCH64) && defined(TUBEOFF_AARCH64_SYSROOT)
+// Runs a program built for 64-bit ARM on this machine, under qemu's user-mode emulator
+// with the cross toolchain's runtime libraries.
+inline RunResult runAarch64Program(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& folder, const std::vector<std::string>& env = {})
+{
+    std::vector<std::string> emulated = {"-L", TUBEOFF_AARCH64_SYSROOT, program};
+    emulated.insert(emulated.end(), args.begin(), args.end());
+    return runProgram(TUBEOFF_QEMU_AARCH64, emulated, folder, env);
+}
+#endif
+
 inline RunResult runTubeoff(const std::vector<std::string>& args, const std::string& folder,
                             const std::vector<std::string>& env = {})
 {
+#ifdef TUBEOFF_CLI_UNDER_QEMU
+    // A cross build's tubeoff runs under the emulator, as the tests themselves do.
+    return runAarch64Program(TUBEOFF_CLI_PATH, args, folder, env);
+#else
     return runProgram(TUBEOFF_CLI_PATH, args, folder, env);
+#endif
 }
 
 }  // namespace tubeoff::testing
