@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
-  g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libstb-dev:arm64
+  g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libstb-dev:arm64
   libstb-dev fonts-dejavu-core
   ffmpeg
   melt frei0r-plugins frei0r-plugins-dev

@@ -32,7 +32,7 @@ std::filesystem::path scratch;
 struct EmulatedSweep {
     std::string program;   // core_sweep of the aarch64 tree
     std::string emulator;  // qemu-aarch64
-    std::string sysroot;   // where the emulator finds the ARM C and C++ runtime
+    std::string runtimeRoot;  // where the emulator finds the ARM loader, C and C++ runtime
 };
 EmulatedSweep aarch64;
 
@@ -111,7 +111,7 @@ protected:
 
     static CapturedRun sweep(const char* renderer)
     {
-        return runCaptured({aarch64.emulator, "-L", aarch64.sysroot, aarch64.program, renderer});
+        return runCaptured({aarch64.emulator, "-L", aarch64.runtimeRoot, aarch64.program, renderer});
     }
 };
 
@@ -191,17 +191,17 @@ int main(int argc, char** argv)
         else if (arg.rfind("--scratch=", 0) == 0) tubeoff::cross::scratch = value("--scratch=");
         else if (arg.rfind("--aarch64-sweep=", 0) == 0) aarch64.program = value("--aarch64-sweep=");
         else if (arg.rfind("--qemu=", 0) == 0) aarch64.emulator = value("--qemu=");
-        else if (arg.rfind("--aarch64-sysroot=", 0) == 0) aarch64.sysroot = value("--aarch64-sysroot=");
+        else if (arg.rfind("--aarch64-root=", 0) == 0) aarch64.runtimeRoot = value("--aarch64-root=");
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
         }
     }
     if (setup.host.empty() || setup.prefix.empty() || setup.wine.empty() || tubeoff::cross::scratch.empty() ||
-        aarch64.program.empty() || aarch64.emulator.empty() || aarch64.sysroot.empty()) {
+        aarch64.program.empty() || aarch64.emulator.empty() || aarch64.runtimeRoot.empty()) {
         std::fprintf(stderr,
                      "usage: cross_identity_test --host=EXE --wineprefix=DIR --wine=WINE --scratch=DIR\n"
-                     "                           --aarch64-sweep=PROGRAM --qemu=QEMU --aarch64-sysroot=DIR\n");
+                     "                           --aarch64-sweep=PROGRAM --qemu=QEMU --aarch64-root=DIR\n");
         return 2;
     }
     return RUN_ALL_TESTS();

@@ -79,13 +79,13 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     return result;
 }
 
-#if defined(TUBEOFF_QEMU_AARCH64) && defined(TUBEOFF_AARCH64_SYSROOT)
+#if defined(TUBEOFF_QEMU_AARCH64) && defined(TUBEOFF_AARCH64_RUNTIME_ROOT)
 // Runs a program built for 64-bit ARM on this machine, under qemu's user-mode emulator
-// with the cross toolchain's runtime libraries.
+// with the arm64 multiarch runtime libraries.
 inline RunResult runAarch64Program(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& folder, const std::vector<std::string>& env = {})
 {
-    std::vector<std::string> emulated = {"-L", TUBEOFF_AARCH64_SYSROOT, program};
+    std::vector<std::string> emulated = {"-L", TUBEOFF_AARCH64_RUNTIME_ROOT, program};
     emulated.insert(emulated.end(), args.begin(), args.end());
     return runProgram(TUBEOFF_QEMU_AARCH64, emulated, folder, env);
 }
