@@ -14,6 +14,7 @@ packages=(
   libstb-dev fonts-dejavu-core
   ffmpeg
   melt frei0r-plugins frei0r-plugins-dev
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   xxd
 )
 

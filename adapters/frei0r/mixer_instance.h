@@ -1,6 +1,6 @@
 #pragma once
 // One frei0r instance of the transition: three frames in the Windows host's layout, sized
-// once when the instance is made, and the current progress parameter. Rendering a frame
+// once when the instance is made, and the current parameters. Rendering a frame
 // allocates nothing and depends only on the two inputs and the parameter, so a host may
 // render frames in any order, or twice.
 #include <cstdint>
@@ -17,6 +17,7 @@ struct MixerInstance {
     std::vector<std::uint8_t> sourceB;
     std::vector<std::uint8_t> output;
     double progress;  // as the host set it; rounded to the host's float only when rendering
+    bool swapInputs = false;  // the second input is clip A, the one that switches off
 };
 
 // A new instance with progress 0, or null when either side is 0, the frame is too large for

@@ -18,7 +18,11 @@ namespace {
 using tubeoff::frei0r::MixerInstance;
 
 constexpr int kProgressIndex = 0;
-constexpr int kParameterCount = 1;
+constexpr int kSwapIndex = 1;
+constexpr int kParameterCount = 2;
+
+// frei0r's boolean: [0, 0.5[ is false, [0.5, 1] true; NaN is false.
+constexpr f0r_param_bool kTrueFrom = 0.5;
 
 MixerInstance* mixerOf(f0r_instance_t instance)
 {
@@ -49,10 +53,16 @@ TUBEOFF_F0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info)
 
 TUBEOFF_F0R_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int param_index)
 {
-    if (info == nullptr || param_index != kProgressIndex) return;
-    info->name = "progress";
-    info->type = F0R_PARAM_DOUBLE;
-    info->explanation = "Transition position: 0 shows clip A, 1 shows clip B";
+    if (info == nullptr) return;
+    if (param_index == kProgressIndex) {
+        info->name = "progress";
+        info->type = F0R_PARAM_DOUBLE;
+        info->explanation = "Transition position: 0 shows clip A, 1 shows clip B";
+    } else if (param_index == kSwapIndex) {
+        info->name = "swap";
+        info->type = F0R_PARAM_BOOL;
+        info->explanation = "Swap the clips: the second input switches off and the first comes up";
+    }
 }
 
 TUBEOFF_F0R_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned int height)
@@ -67,14 +77,22 @@ TUBEOFF_F0R_EXPORT void f0r_destruct(f0r_instance_t instance)
 
 TUBEOFF_F0R_EXPORT void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_index)
 {
-    if (instance == nullptr || param == nullptr || param_index != kProgressIndex) return;
-    mixerOf(instance)->progress = *static_cast<const f0r_param_double*>(param);
+    if (instance == nullptr || param == nullptr) return;
+    if (param_index == kProgressIndex) {
+        mixerOf(instance)->progress = *static_cast<const f0r_param_double*>(param);
+    } else if (param_index == kSwapIndex) {
+        mixerOf(instance)->swapInputs = *static_cast<const f0r_param_bool*>(param) >= kTrueFrom;
+    }
 }
 
 TUBEOFF_F0R_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_index)
 {
-    if (instance == nullptr || param == nullptr || param_index != kProgressIndex) return;
-    *static_cast<f0r_param_double*>(param) = mixerOf(instance)->progress;
+    if (instance == nullptr || param == nullptr) return;
+    if (param_index == kProgressIndex) {
+        *static_cast<f0r_param_double*>(param) = mixerOf(instance)->progress;
+    } else if (param_index == kSwapIndex) {
+        *static_cast<f0r_param_bool*>(param) = mixerOf(instance)->swapInputs ? 1.0 : 0.0;
+    }
 }
 
 // A mixer needs two inputs; the one-input call leaves the output as it is.
@@ -84,5 +102,9 @@ TUBEOFF_F0R_EXPORT void f0r_update2(f0r_instance_t instance, double, const std::
                                     const std::uint32_t* inframe2, const std::uint32_t*, std::uint32_t* outframe)
 {
     if (instance == nullptr || inframe1 == nullptr || inframe2 == nullptr || outframe == nullptr) return;
-    tubeoff::frei0r::renderMix(*mixerOf(instance), inframe1, inframe2, outframe);
+    // Swapped, the second input is the clip that switches off.
+    const bool swapped = mixerOf(instance)->swapInputs;
+    const std::uint32_t* clipA = swapped ? inframe2 : inframe1;
+    const std::uint32_t* clipB = swapped ? inframe1 : inframe2;
+    tubeoff::frei0r::renderMix(*mixerOf(instance), clipA, clipB, outframe);
 }

@@ -77,7 +77,7 @@ struct Size {
 // frame of the size frei0r hosts usually pass.
 const Size kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {5, 7}, {33, 17}, {64, 48}};
 
-TEST(Frei0rPlugin, DescribesAMixerOfRgbaFramesWithOneProgressParameter)
+TEST(Frei0rPlugin, DescribesAMixerOfRgbaFramesWithProgressAndSwapParameters)
 {
     EXPECT_EQ(f0r_init(), 1);
     EXPECT_EQ(f0r_init(), 1);  // a host may load the plug-in more than once
@@ -93,7 +93,7 @@ TEST(Frei0rPlugin, DescribesAMixerOfRgbaFramesWithOneProgressParameter)
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_MIXER2);
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
-    EXPECT_EQ(info.num_params, 1);
+    EXPECT_EQ(info.num_params, 2);
 
     f0r_param_info_t param{};
     f0r_get_param_info(&param, 0);
@@ -101,13 +101,19 @@ TEST(Frei0rPlugin, DescribesAMixerOfRgbaFramesWithOneProgressParameter)
     EXPECT_EQ(param.type, F0R_PARAM_DOUBLE);
     ASSERT_NE(param.explanation, nullptr);
 
+    f0r_param_info_t swap{};
+    f0r_get_param_info(&swap, 1);
+    EXPECT_STREQ(swap.name, "swap");
+    EXPECT_EQ(swap.type, F0R_PARAM_BOOL);
+    ASSERT_NE(swap.explanation, nullptr);
+
     f0r_deinit();
 }
 
 TEST(Frei0rPlugin, IgnoresUnknownParameterIndexesAndNullRecords)
 {
     const char* const untouched = "untouched";
-    for (int index : {-1, 1, 2, INT_MIN, INT_MAX}) {
+    for (int index : {-1, 2, 3, INT_MIN, INT_MAX}) {
         SCOPED_TRACE(index);
         f0r_param_info_t param{untouched, -7, untouched};
         f0r_get_param_info(&param, index);
@@ -238,7 +244,7 @@ TEST(Frei0rPlugin, KeepsTheProgressAsSetAndIgnoresBadParameterCalls)
     double kept = 0.42;
     f0r_set_param_value(mixer.instance, &kept, 0);
     double other = 0.9;
-    for (int index : {-1, 1, INT_MIN, INT_MAX}) {
+    for (int index : {-1, 2, INT_MIN, INT_MAX}) {
         f0r_set_param_value(mixer.instance, &other, index);
         double untouched = 123.0;
         f0r_get_param_value(mixer.instance, &untouched, index);
@@ -252,6 +258,56 @@ TEST(Frei0rPlugin, KeepsTheProgressAsSetAndIgnoresBadParameterCalls)
     EXPECT_EQ(untouched, 123.0);
     f0r_get_param_value(mixer.instance, &value, 0);
     EXPECT_EQ(value, kept);
+}
+
+// frei0r's booleans: [0, 0.5[ false, [0.5, 1] true; what the host reads back is 0 or 1.
+TEST(Frei0rPlugin, ReadsSwapAsAFrei0rBoolean)
+{
+    Mixer mixer(8, 8, 450);
+    ASSERT_NE(mixer.instance, nullptr);
+    double value = -1.0;
+    f0r_get_param_value(mixer.instance, &value, 1);
+    EXPECT_EQ(value, 0.0);  // a new instance is not swapped
+
+    const struct {
+        double set;
+        double readBack;
+    } cases[] = {
+        {1.0, 1.0}, {0.0, 0.0}, {0.5, 1.0}, {std::nextafter(0.5, 0.0), 0.0}, {0.75, 1.0}, {0.3, 0.0},
+        {-1.0, 0.0}, {7.0, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 0.0},
+    };
+    double progress = 0.42;
+    f0r_set_param_value(mixer.instance, &progress, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        double set = c.set;
+        f0r_set_param_value(mixer.instance, &set, 1);
+        f0r_get_param_value(mixer.instance, &value, 1);
+        EXPECT_EQ(value, c.readBack);
+        f0r_get_param_value(mixer.instance, &value, 0);
+        EXPECT_EQ(value, progress);  // the two parameters are kept apart
+    }
+}
+
+// Swapped, the second input switches off and the first comes up: the core's frame with
+// the clips exchanged, at every segment and at the ends.
+TEST(Frei0rPlugin, SwapExchangesWhichInputSwitchesOff)
+{
+    const double positions[] = {0.0, 0.1, 0.17, 0.2, 0.25, 0.27, 0.5, 0.8, 1.0};
+    for (const Size& size : {Size{33, 17}, Size{5, 7}}) {
+        Mixer mixer(size.width, size.height, 600);
+        ASSERT_NE(mixer.instance, nullptr);
+        for (double p : positions) {
+            SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << ", progress " << p);
+            const float hostP = static_cast<float>(p);
+            double on = 1.0;
+            double off = 0.0;
+            f0r_set_param_value(mixer.instance, &on, 1);
+            EXPECT_EQ(firstDifference(mixer.render(p), coreMix(mixer.clipB, mixer.clipA, hostP)), -1);
+            f0r_set_param_value(mixer.instance, &off, 1);
+            EXPECT_EQ(firstDifference(mixer.render(p), coreMix(mixer.clipA, mixer.clipB, hostP)), -1);
+        }
+    }
 }
 
 TEST(Frei0rPlugin, CallsAMixerCannotServeLeaveEveryFrameUntouched)
