@@ -3,29 +3,20 @@
 // clip B unchanged outside the mix and, inside it, the core's frame at each frame's position.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 #include "tubeoff/timeline.h"
+#include "clip_pictures.h"
 #include "core_mix.h"
-#include "support/seeded_bytes.h"
-
-extern char** environ;
+#include "host_program.h"
 
 namespace tubeoff::testing {
 namespace {
@@ -38,92 +29,6 @@ constexpr int kClipFrames = 30;
 constexpr int kMixFrames = 25;
 constexpr int kMixStart = kClipFrames - kMixFrames;     // first output frame of the mix
 constexpr int kOutputFrames = 2 * kClipFrames - kMixFrames;
-
-// A picture with structure in every direction: red rises along the line, green down the
-// picture, blue is seeded noise; all three move with the frame number.
-Picture clipFrame(int clip, int frame)
-{
-    Picture picture{kWidth, kHeight, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(kWidth) * kHeight * 3)};
-    SeededBytes noise(static_cast<std::uint64_t>(clip * 1000 + frame));
-    for (std::int32_t line = 0; line < kHeight; ++line) {
-        for (std::int32_t x = 0; x < kWidth; ++x) {
-            std::uint8_t* rgb = picture.bytes.data() + picture.offset(x, line);
-            rgb[0] = static_cast<std::uint8_t>(x * 4 + frame * 3 + clip * 90);
-            rgb[1] = static_cast<std::uint8_t>(line * 5 + frame * 7);
-            rgb[2] = noise.nextByte();
-        }
-    }
-    return picture;
-}
-
-std::string framePath(const fs::path& dir, const char* prefix, int number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "%s_%03d.png", prefix, number);
-    return (dir / name).string();
-}
-
-std::optional<Picture> readPng(const std::string& path)
-{
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, 3);
-    if (data == nullptr) return std::nullopt;
-    Picture picture{width, height, 3,
-                    std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(width) * height * 3)};
-    stbi_image_free(data);
-    return picture;
-}
-
-std::optional<std::string> findOnPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::nullopt;
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
-// Runs a program with its output going to a log file; returns its exit status, or -1.
-int run(const std::vector<std::string>& args, const std::string& log)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-long firstDifference(const Picture& a, const Picture& b)
-{
-    if (a.width != b.width || a.height != b.height || a.bytes.size() != b.bytes.size()) return 0;
-    for (std::size_t i = 0; i < a.bytes.size(); ++i) {
-        if (a.bytes[i] != b.bytes[i]) return static_cast<long>(i);
-    }
-    return -1;
-}
 
 // The position melt gives mix frame k: its animation "0=0;-1=1" runs linearly from 0 at
 // the first frame of the mix to 1 at its last.
@@ -143,10 +48,10 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         for (int f = 0; f < kClipFrames; ++f) {
-            clipA_.push_back(clipFrame(0, f));
-            clipB_.push_back(clipFrame(1, f));
-            stbi_write_png(framePath(dir_, "a", f).c_str(), kWidth, kHeight, 3, clipA_.back().bytes.data(), kWidth * 3);
-            stbi_write_png(framePath(dir_, "b", f).c_str(), kWidth, kHeight, 3, clipB_.back().bytes.data(), kWidth * 3);
+            clipA_.push_back(clipFrame(0, f, kWidth, kHeight));
+            clipB_.push_back(clipFrame(1, f, kWidth, kHeight));
+            writePng(framePath(dir_, "a", f), clipA_.back());
+            writePng(framePath(dir_, "b", f), clipB_.back());
         }
         // Square pixels at the pictures' own size, so nothing is scaled on the way.
         std::ofstream(dir_ / "profile") << "description=tubeoff test\nwidth=" << kWidth << "\nheight=" << kHeight
@@ -157,7 +62,7 @@ protected:
         setenv("FREI0R_PATH", TUBEOFF_FREI0R_DIR, 1);
         const std::string last = "out=" + std::to_string(kClipFrames - 1);
         log_ = (dir_ / "melt.log").string();
-        meltStatus_ = run({*melt_, "-quiet", "-profile", (dir_ / "profile").string(),
+        meltStatus_ = runLogged({*melt_, "-quiet", "-profile", (dir_ / "profile").string(),
                            (dir_ / "a_%03d.png").string(), "begin=0", last,
                            (dir_ / "b_%03d.png").string(), "begin=0", last,
                            "-mix", std::to_string(kMixFrames), "-mixer", "frei0r.tubeoff", "progress=0=0;-1=1",
