@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tubeoff/timeline.h"
+#include "clip_pictures.h"
 #include "core_mix.h"
 #include "host_program.h"
 #include "support/seeded_bytes.h"
@@ -109,14 +110,6 @@ protected:
             return std::nullopt;
         }
         return picture;
-    }
-
-    static long firstDifference(const Picture& a, const Picture& b)
-    {
-        for (std::size_t i = 0; i < a.bytes.size() && i < b.bytes.size(); ++i) {
-            if (a.bytes[i] != b.bytes[i]) return static_cast<long>(i);
-        }
-        return a.bytes.size() == b.bytes.size() ? -1 : 0;
     }
 
     static inline std::optional<std::string> gstLaunch_;
