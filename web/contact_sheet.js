@@ -7,7 +7,7 @@ class ContactSheet {
   static thumbnailBox = 192;
   static maxColumns = 10;
   static gap = 8;
-  static labelHeight = 16;
+  static labelHeight = 18;  // one line of 15-pixel type
 
   // The box scaled to the frame's proportions, each side at least one pixel.
   static thumbnailSize(frame) {
@@ -41,7 +41,7 @@ class ContactSheet {
     this.context.fillStyle = 'rgb(230, 230, 230)';
     this.context.font = `${labelHeight - 3}px sans-serif`;
     this.context.textBaseline = 'top';
-    this.context.fillText(label, left, top + thumbnail.height + 2);
+    this.context.fillText(label, left, top + thumbnail.height + 1);
   }
 
   toBlob() {
