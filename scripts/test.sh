@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every preset and runs every test: native, native under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the 32-bit Windows module and tests under wine.
+# UndefinedBehaviorSanitizer, the 32-bit Windows module and tests under wine, and the
+# WebAssembly preview page in headless Chromium against the native build.
 # Run scripts/install-deps.sh first on a new machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 step() { printf '\n== %s\n' "$*"; }
 
-for preset in native native-asan win32; do
+for preset in native native-asan win32 wasm; do
   step "configure and build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -24,7 +25,7 @@ wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot </dev/null >/dev/null 2>&1 || true
 
-for preset in native native-asan win32; do
+for preset in native native-asan win32 wasm; do
   step "test: $preset"
   ctest --preset "$preset" -j "$jobs"
 done

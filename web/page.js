@@ -142,6 +142,7 @@ async function usePicture(slot, file) {
   } catch (error) {
     $(`message-${slot}`).textContent = `${error.message}. The previous picture stays.`;
   }
+  document.body.dataset.picturesRead = String(Number(document.body.dataset.picturesRead || 0) + 1);
 }
 
 for (const slot of ['a', 'b']) {

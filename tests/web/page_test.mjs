@@ -132,11 +132,29 @@ async function setSlider(value) {
   return floatBits(Math.fround(value));
 }
 
+// Runs `give`, which hands the page one picture, and waits until the page has read it.
+async function pictureRead(give) {
+  const count = () => page.evaluate(() => Number(document.body.dataset.picturesRead || 0));
+  const before = await count();
+  await give();
+  await page.waitForFunction((n) => Number(document.body.dataset.picturesRead || 0) > n, before);
+}
+
+// A picture (a path, or { name, bytes }) chosen through clip `slot`'s file input.
 async function choosePicture(slot, file) {
   const files = typeof file === 'string' ? file : { name: file.name, mimeType: 'image/png', buffer: file.bytes };
-  await page.setInputFiles(`#file-${slot}`, files);
-  await page.waitForFunction((id) => !document.getElementById(id).textContent.startsWith('reading'),
-                             `message-${slot}`);
+  await pictureRead(() => page.setInputFiles(`#file-${slot}`, files));
+}
+
+// A picture file dropped on clip `slot`'s zone.
+async function dropPicture(slot, file) {
+  const dataTransfer = await page.evaluateHandle(({ name, base64 }) => {
+    const transfer = new DataTransfer();
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    transfer.items.add(new File([bytes], name, { type: 'image/png' }));
+    return transfer;
+  }, { name: path.basename(file), base64: fs.readFileSync(file).toString('base64') });
+  await pictureRead(() => page.dispatchEvent(`#clip-${slot} .drop`, 'drop', { dataTransfer }));
 }
 
 // A DevTools session on the page's render worker, for its heap figures.
@@ -234,11 +252,11 @@ describe('the preview page', () => {
   const pictureB = path.join(scratch, 'b.png');
   let lastNative = null;
 
-  test('shows the native tool\'s frames for pictures chosen through the file inputs', async () => {
+  test('shows the native tool\'s frames for pictures chosen through a file input and dropped', async () => {
     tubeoff('frame', '--size', '97x61', '--progress', '1', '-o', pictureA);
     tubeoff('frame', '--size', '60x44', '--progress', '0', '-o', pictureB);
     await choosePicture('a', pictureA);
-    await choosePicture('b', pictureB);
+    await dropPicture('b', pictureB);
     assert.equal(await page.textContent('#name-a'), 'a.png, 97×61');
     assert.equal(await page.textContent('#name-b'), 'b.png, 60×44');
 
