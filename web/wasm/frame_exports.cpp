@@ -4,20 +4,16 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 
-#include "rgb_conversions.h"
+#include "canvas_pixels.h"
+#include "tubeoff/float_bits.h"
+#include "tubeoff/frame_conversion.h"
 #include "tubeoff/frame_layout.h"
 #include "tubeoff/timeline.h"
 
 namespace {
 
-float floatFromBits(std::uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using tubeoff::floatFromBits;
 
 constexpr std::int32_t kRendererFast = 0;
 
@@ -55,7 +51,8 @@ EMSCRIPTEN_KEEPALIVE void tubeoff_rgba_to_rgb(const std::uint8_t* rgba, std::uin
 EMSCRIPTEN_KEEPALIVE void tubeoff_frame_to_rgba(const std::uint8_t* frame, std::int32_t width, std::int32_t height,
                                                 std::uint8_t* rgba)
 {
-    tubeoff::web::frameToRgba(frame, width, height, rgba);
+    tubeoff::frameMemoryToPicture(frame, tubeoff::rowStrideFor(width), tubeoff::RowOrder::BottomUp, width, height,
+                                  rgba, tubeoff::PictureFormat::Rgba);
 }
 
 }  // extern "C"

@@ -7,10 +7,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
-#include "rgb_conversions.h"
+#include "canvas_pixels.h"
 #include "sample_pictures.h"
+#include "tubeoff/frame_conversion.h"
+#include "tubeoff/frame_layout.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ bool haveRoom(std::size_t bytes)
     void* probe = std::malloc(bytes);
     std::free(probe);
     return probe != nullptr;
+}
+
+// An RGB picture (top line first) into frame memory of its size, bottom line first.
+void rgbToFrame(const std::uint8_t* rgb, std::int32_t width, std::int32_t height, std::uint8_t* frame)
+{
+    tubeoff::pictureToFrameMemory(rgb, tubeoff::PictureFormat::Rgb, width, height, frame,
+                                  tubeoff::rowStrideFor(width), tubeoff::RowOrder::BottomUp);
 }
 
 // Both sides stretched independently, as the command-line renderer fits a picture.
@@ -47,7 +55,7 @@ EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_draw_sample(std::int32_t which, std::i
     const tubeoff::cli::PictureSize size{width, height};
     const tubeoff::cli::RgbImage picture =
         which == 0 ? tubeoff::cli::sampleColourBars(size) : tubeoff::cli::sampleLandscape(size);
-    tubeoff::web::rgbToFrame(picture.rgb.data(), width, height, frame);
+    rgbToFrame(picture.rgb.data(), width, height, frame);
     return 1;
 }
 
@@ -58,13 +66,13 @@ EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_fit_picture(const std::uint8_t* rgb, s
                                                       std::int32_t outHeight, std::uint8_t* frame)
 {
     if (width == outWidth && height == outHeight) {
-        tubeoff::web::rgbToFrame(rgb, width, height, frame);
+        rgbToFrame(rgb, width, height, frame);
         return 1;
     }
     auto* scaled = static_cast<std::uint8_t*>(std::malloc(rgbBytes(outWidth, outHeight)));
     if (scaled == nullptr) return 0;
     const bool ok = stretch(rgb, width, height, scaled, outWidth, outHeight);
-    if (ok) tubeoff::web::rgbToFrame(scaled, outWidth, outHeight, frame);
+    if (ok) rgbToFrame(scaled, outWidth, outHeight, frame);
     std::free(scaled);
     return ok ? 1 : 0;
 }
@@ -78,7 +86,8 @@ EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_thumbnail(const std::uint8_t* frame, s
     auto* thumb = static_cast<std::uint8_t*>(std::malloc(rgbBytes(thumbWidth, thumbHeight)));
     bool ok = picture != nullptr && thumb != nullptr;
     if (ok) {
-        tubeoff::web::frameToRgb(frame, width, height, picture);
+        tubeoff::frameMemoryToPicture(frame, tubeoff::rowStrideFor(width), tubeoff::RowOrder::BottomUp, width,
+                                      height, picture, tubeoff::PictureFormat::Rgb);
         ok = stretch(picture, width, height, thumb, thumbWidth, thumbHeight);
     }
     if (ok) tubeoff::web::rgbToRgba(thumb, static_cast<std::size_t>(thumbWidth) * thumbHeight, rgba);

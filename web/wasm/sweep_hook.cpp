@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "support/digest.h"
 #include "support/frame_set.h"
 #include "support/sweep.h"
+#include "tubeoff/float_bits.h"
 #include "tubeoff/timeline.h"
 
 namespace {
@@ -48,7 +48,7 @@ EMSCRIPTEN_KEEPALIVE const char* tubeoff_sweep_digest(std::int32_t geometryIndex
         current.outputBefore = current.frames->output();
     }
     current.frames->output() = current.outputBefore;
-    tubeoff::renderFrame(current.frames->workArea(geometry.rect), tubeoff::testing::floatFromBits(progressBits),
+    tubeoff::renderFrame(current.frames->workArea(geometry.rect), tubeoff::floatFromBits(progressBits),
                          renderer == 0 ? tubeoff::Renderer::Fast : tubeoff::Renderer::Reference);
     const std::vector<std::uint8_t>& out = current.frames->output();
     std::snprintf(digestText, sizeof digestText, "%016llx",
