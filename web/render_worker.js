@@ -23,6 +23,11 @@ class CoreBlock {
     this.size = bytes;
     return true;
   }
+  release() {
+    if (this.pointer) core._free(this.pointer);
+    this.pointer = 0;
+    this.size = 0;
+  }
   view(bytes) { return core.HEAPU8.subarray(this.pointer, this.pointer + bytes); }
 }
 
@@ -149,11 +154,13 @@ async function loadPicture(slot, file) {
   const rgbBytes = size.width * size.height * 3;
   const staged = new CoreBlock();
   if (!staged.reserve(rgbBytes) || !scratch.reserve(rgba.length)) {
-    if (staged.pointer) core._free(staged.pointer);
+    staged.release();
     throw new Error(`${name} (${size.width}×${size.height}) does not fit in the memory this page can get`);
   }
   scratch.view(rgba.length).set(rgba);
   core._tubeoff_rgba_to_rgb(scratch.pointer, size.width * size.height, staged.pointer);
+  // The RGBA copy is done with; its room goes to the frames built next.
+  scratch.release();
 
   const previous = { ...pictures[slot] };
   pictures[slot] = { rgb: staged, width: size.width, height: size.height, name };
@@ -161,11 +168,11 @@ async function loadPicture(slot, file) {
     rebuildFrames();
   } catch (error) {
     pictures[slot] = previous;
-    core._free(staged.pointer);
+    staged.release();
     rebuildFrames();
     throw new Error(`${name} (${size.width}×${size.height}): ${error.message}`);
   }
-  if (previous.rgb.pointer) core._free(previous.rgb.pointer);
+  previous.rgb.release();
   return size;
 }
 
