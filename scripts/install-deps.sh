@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package tubeoff needs to build and test: the native toolchain,
 # the 32-bit Windows cross toolchain, wine to load the module, the 64-bit ARM cross
-# toolchain with its libraries and qemu to run them, image and video tools, and the
-# Linux video-editor integration. Idempotent; quiet when everything is present.
+# toolchain with its libraries and qemu to run them, image and video tools, the Linux
+# video-editor integration, and the WebAssembly toolchain with the headless browser and
+# its npm driver for the preview page. Idempotent; quiet when everything is present.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
   melt frei0r-plugins frei0r-plugins-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   xxd
+  emscripten chromium chromium-headless-shell
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
@@ -30,13 +32,24 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-[ "${#new_architectures[@]}" -eq 0 ] && [ "${#missing[@]}" -eq 0 ] && exit 0
+# Node.js may come from outside Debian with its own npm; Debian's npm only where none is.
+command -v npm >/dev/null || missing+=(npm)
 
-echo "install-deps: installing ${missing[*]:-the ${new_architectures[*]} architecture}" >&2
-for arch in "${new_architectures[@]}"; do
-  "${sudo[@]}" dpkg --add-architecture "$arch"
-done
-export DEBIAN_FRONTEND=noninteractive
-# Other installs may hold the package lock for a while; wait for it rather than fail.
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ "${#new_architectures[@]}" -gt 0 ] || [ "${#missing[@]}" -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]:-the ${new_architectures[*]} architecture}" >&2
+  for arch in "${new_architectures[@]}"; do
+    "${sudo[@]}" dpkg --add-architecture "$arch"
+  done
+  export DEBIAN_FRONTEND=noninteractive
+  # Other installs may hold the package lock for a while; wait for it rather than fail.
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The page test's browser driver, at the version its lock file pins; it drives the
+# Chromium installed above and downloads no browser of its own.
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+if [ ! -d "$web_tests/node_modules/playwright-core" ] || [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules" ]; then
+  echo "install-deps: installing the page test's npm packages" >&2
+  npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error >/dev/null
+fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every preset and runs every test: native, native under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the 32-bit Windows module and tests under wine, and the
-# 64-bit ARM build and tests under qemu. Every tree is built before any test runs: the
+# 64-bit ARM build and tests under qemu, and the WebAssembly preview page in headless
+# Chromium against the native build. Every tree is built before any test runs: the
 # native tree's cross-build checks run the Windows and ARM builds' programs.
 # Run scripts/install-deps.sh first on a new machine.
 set -euo pipefail
@@ -11,7 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 step() { printf '\n== %s\n' "$*"; }
 
-for preset in native native-asan win32 aarch64; do
+for preset in native native-asan win32 aarch64 wasm; do
   step "configure and build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -26,7 +27,7 @@ wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot </dev/null >/dev/null 2>&1 || true
 
-for preset in native native-asan win32 aarch64; do
+for preset in native native-asan win32 aarch64 wasm; do
   step "test: $preset"
   ctest --preset "$preset" -j "$jobs"
 done
