@@ -17,10 +17,10 @@ const options = Object.fromEntries(process.argv.slice(2).map((arg) => {
   if (!match) throw new Error(`unknown argument ${arg}`);
   return [match[1], match[2]];
 }));
-for (const key of ['page', 'tool', 'sweep-digests', 'scratch']) {
-  if (!options[key]) throw new Error(`usage: page_test.mjs --page=HTML --tool=EXE --sweep-digests=EXE --scratch=DIR`);
+for (const key of ['page', 'tool', 'sweep', 'scratch']) {
+  if (!options[key]) throw new Error(`usage: page_test.mjs --page=HTML --tool=EXE --sweep=EXE --scratch=DIR`);
 }
-for (const key of ['tool', 'sweep-digests']) {
+for (const key of ['tool', 'sweep']) {
   if (!fs.existsSync(options[key])) {
     throw new Error(`${options[key]} is missing: build the native preset first ` +
                     '(cmake --preset native && cmake --build --preset native)');
@@ -222,7 +222,7 @@ after(async () => {
 
 describe('the preview page', () => {
   test('renders every byte-identity sweep case with the native core\'s bytes, with both renderers', async () => {
-    const native = execFileSync(options['sweep-digests'], { encoding: 'utf8', maxBuffer: 1 << 26 })
+    const native = execFileSync(options.sweep, ['fast'], { encoding: 'utf8', maxBuffer: 1 << 26 })
       .trim().split('\n').map((line) => line.split(' '));
     assert.ok(native.length > 8, `the native sweep printed ${native.length} lines`);
     for (const renderer of ['fast', 'reference']) {
