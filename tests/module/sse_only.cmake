@@ -8,26 +8,13 @@
 #              runtime prints a fatal error.
 # Usage: cmake -DOBJDUMP=... -DMODULE=.../tubeoff.dll -P sse_only.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${MODULE} OUTPUT_VARIABLE code RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "objdump -d ${MODULE} failed")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/disassembly_scan.cmake)
+scan_disassembly(${OBJDUMP} ${MODULE}
+  "fldcw|fnstcw|fstcw|fninit|finit|fldenv|fnstenv|fstenv|frstor|fnsave|fsave|fxrstor|xrstor|vfn?m(add|sub)[0-9a-z]*"
+  "__fpreset;___gdtoa" offenders count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "${MODULE}: objdump listed no functions")
 endif()
-
-set(known __fpreset ___gdtoa)
-set(offenders "")
-string(REGEX MATCHALL "<[^>\n]+>:\n|\t(fldcw|fnstcw|fstcw|fninit|finit|fldenv|fnstenv|fstenv|frstor|fnsave|fsave|fxrstor|xrstor|vfn?m(add|sub)[0-9a-z]*) " hits "${code}")
-set(function "")
-foreach(hit IN LISTS hits)
-  if(hit MATCHES "^<([^>]+)>:")
-    set(function "${CMAKE_MATCH_1}")
-  else()
-    string(STRIP "${hit}" instruction)
-    if(NOT function IN_LIST known)
-      list(APPEND offenders "${function}: ${instruction}")
-    endif()
-  endif()
-endforeach()
-list(REMOVE_DUPLICATES offenders)
 if(offenders)
   string(REPLACE ";" "\n  " listed "${offenders}")
   message(FATAL_ERROR "${MODULE}: x87 control or fused multiply-add instructions in\n  ${listed}")
