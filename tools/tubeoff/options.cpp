@@ -172,14 +172,19 @@ Invocation parseCommandLine(const std::vector<std::string>& args)
         inv.command = Command::Version;
         return inv;
     }
+    if (first == "mix") {
+        inv.command = Command::Mix;
+        inv.mix = parseMixArguments(args);
+        return inv;
+    }
     if (first == "preview") {
         inv.command = Command::Preview;
     } else if (first == "frame") {
         inv.command = Command::Frame;
     } else if (first.size() > 1 && first[0] == '-') {
-        usageError("unknown option " + quoted(first) + " (a command, preview or frame, comes first)");
+        usageError("unknown option " + quoted(first) + " (a command, preview, frame or mix, comes first)");
     } else {
-        usageError("unknown command " + quoted(first) + " (preview or frame)");
+        usageError("unknown command " + quoted(first) + " (preview, frame or mix)");
     }
     parseCommandArguments(inv, args);
     return inv;
