@@ -25,7 +25,7 @@ int matrixFor(AVColorSpace tagged, std::int32_t height)
 
 bool fullRange(AVColorRange range) { return range == AVCOL_RANGE_JPEG; }
 
-// Width for height in the output's pixels keeping a picture's display shape, rounded.
+// side * num / den rounded to the nearest whole number, halves away from zero.
 std::int64_t scaledSide(std::int64_t side, std::int64_t num, std::int64_t den)
 {
     return av_rescale_rnd(side, num, den, AV_ROUND_NEAR_INF);
@@ -71,11 +71,14 @@ Placement fitPicture(std::int32_t sourceWidth, std::int32_t sourceHeight, AVRati
     // Crop: the part of B with the output's shape, in B's own pixels.
     Rect& crop = placement.crop;
     if (wider) {
-        crop.width = atLeastOne(scaledSide(sourceWidth, width, widthAtHeight), sourceWidth);
+        crop.width = atLeastOne(scaledSide(static_cast<std::int64_t>(sourceWidth) * width, den,
+                                           static_cast<std::int64_t>(height) * num),
+                                sourceWidth);
         crop.x = (sourceWidth - crop.width) / 2;
     } else {
-        const std::int64_t heightAtWidth = scaledSide(width, den, num);
-        crop.height = atLeastOne(scaledSide(sourceHeight, height, heightAtWidth), sourceHeight);
+        crop.height = atLeastOne(scaledSide(static_cast<std::int64_t>(sourceHeight) * height, num,
+                                            static_cast<std::int64_t>(width) * den),
+                                 sourceHeight);
         crop.y = (sourceHeight - crop.height) / 2;
     }
     return placement;

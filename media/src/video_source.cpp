@@ -25,13 +25,19 @@ VideoSource::VideoSource(const std::string& path, double originSeconds)
     if (opened < 0) throw MediaError(path + ": cannot open the video decoder: " + errorText(opened));
 }
 
+std::string VideoSource::where() const
+{
+    return decodedAny_ ? "after its frame at " + clockText(lastSeconds_) : "at its start";
+}
+
 double VideoSource::frameSeconds(const AVFrame& frame)
 {
     const std::int64_t stamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
     // Without a timestamp, or one going back, a frame follows its predecessor directly.
     double t = stamp != AV_NOPTS_VALUE ? static_cast<double>(stamp) * av_q2d(timeBase_) - origin_ : lastSeconds_;
-    if (t < lastSeconds_) t = lastSeconds_;
+    if (decodedAny_ && t < lastSeconds_) t = lastSeconds_;
     lastSeconds_ = t;
+    decodedAny_ = true;
     return t;
 }
 
@@ -46,10 +52,7 @@ bool VideoSource::decodeNext(FramePtr& into)
             ended_ = true;
             return false;
         }
-        if (received != AVERROR(EAGAIN)) {
-            throw MediaError(path_ + ": cannot decode the video at " + clockText(lastPacketSeconds_) + ": " +
-                             errorText(received));
-        }
+        if (received != AVERROR(EAGAIN)) throw MediaError(path_ + ": cannot decode the video " + where() + ": " + errorText(received));
         if (draining_) {
             ended_ = true;
             return false;
@@ -66,17 +69,12 @@ bool VideoSource::decodeNext(FramePtr& into)
             continue;
         }
         if (read < 0) {
-            throw MediaError(path_ + ": cannot read the video after " + clockText(lastPacketSeconds_) + ": " +
-                             errorText(read));
-        }
-        if (packet_->pts != AV_NOPTS_VALUE) {
-            lastPacketSeconds_ = static_cast<double>(packet_->pts) * av_q2d(timeBase_) - origin_;
+            throw MediaError(path_ + ": cannot read the video " + where() + ": " + errorText(read));
         }
         const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
-            throw MediaError(path_ + ": cannot decode the video at " + clockText(lastPacketSeconds_) + ": " +
-                             errorText(sent));
+            throw MediaError(path_ + ": cannot decode the video " + where() + ": " + errorText(sent));
         }
     }
 }

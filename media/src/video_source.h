@@ -20,6 +20,7 @@ public:
 private:
     bool decodeNext(FramePtr& into);  // false at the end of the stream
     double frameSeconds(const AVFrame& frame);
+    std::string where() const;  // for messages: the last frame decoded
 
     std::string path_;
     double origin_;
@@ -31,7 +32,7 @@ private:
     bool draining_ = false;
     bool ended_ = false;
     double lastSeconds_ = 0.0;
-    double lastPacketSeconds_ = 0.0;
+    bool decodedAny_ = false;
     FramePtr current_;
     FramePtr next_;
     bool hasNext_ = false;
