@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
@@ -16,7 +17,9 @@
 
 #include "mix_clips.h"
 #include "run_tool.h"
+#include "tubeoff/frame_conversion.h"
 #include "tubeoff/frame_layout.h"
+#include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 
 namespace tubeoff::testing {
@@ -108,27 +111,21 @@ std::vector<std::string> lossless(std::vector<std::string> extra)
     return extra;
 }
 
-// A raw top-down frame as frame memory: bottom line first, rows padded to four bytes.
-std::vector<std::uint8_t> toFrameMemory(const std::uint8_t* raw, std::int32_t width, std::int32_t height)
+// A decoded picture (R, G, B, top line first) as frame memory, and back.
+std::vector<std::uint8_t> toFrameMemory(const std::uint8_t* picture, std::int32_t width, std::int32_t height)
 {
     const std::int32_t stride = rowStrideFor(width);
     std::vector<std::uint8_t> memory(static_cast<std::size_t>(stride) * height, 0);
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::memcpy(memory.data() + static_cast<std::size_t>(y) * stride,
-                    raw + static_cast<std::size_t>(height - 1 - y) * width * 3, static_cast<std::size_t>(width) * 3);
-    }
+    pictureToFrameMemory(picture, PictureFormat::Rgb, width, height, memory.data(), stride, RowOrder::BottomUp);
     return memory;
 }
 
-std::vector<std::uint8_t> toRaw(const std::vector<std::uint8_t>& memory, std::int32_t width, std::int32_t height)
+std::vector<std::uint8_t> toPicture(const std::vector<std::uint8_t>& memory, std::int32_t width, std::int32_t height)
 {
-    const std::int32_t stride = rowStrideFor(width);
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(width) * height * 3);
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::memcpy(raw.data() + static_cast<std::size_t>(height - 1 - y) * width * 3,
-                    memory.data() + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 3);
-    }
-    return raw;
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 3);
+    frameMemoryToPicture(memory.data(), rowStrideFor(width), RowOrder::BottomUp, width, height, picture.data(),
+                         PictureFormat::Rgb);
+    return picture;
 }
 
 bool sameFrame(const RawFrames& frames, std::size_t index, const std::uint8_t* expected)
@@ -167,8 +164,8 @@ TEST(MixClips, TransitionFramesAreRenderFrameOnTheDecodedClipsAndTheRestPassesTh
         const float progress = static_cast<float>(static_cast<double>(k) / static_cast<double>(n - 1));
         renderFrame(makeWorkArea(rendered.data(), frameA.data(), frameB.data(), kWidth, 0, 0, kWidth, kHeight),
                     progress);
-        EXPECT_TRUE(sameFrame(out, offset + k, toRaw(rendered, kWidth, kHeight).data()))
-            << "transition frame " << k << " at progress " << progress;
+        EXPECT_TRUE(sameFrame(out, offset + k, toPicture(rendered, kWidth, kHeight).data()))
+            << "transition frame " << k << " at " << describeProgress(progress);
     }
     for (std::size_t i = offset + n; i < out.count(); ++i) {
         EXPECT_TRUE(sameFrame(out, i, b.frame(i - offset))) << "frame " << i;
@@ -365,10 +362,14 @@ TEST(MixClips, InterruptRemovesTheOutputAndExitsWith130)
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    // Once the run has started its output file, ask it to stop.
-    while (folder.listing().empty()) std::this_thread::yield();
-    ::kill(child, SIGINT);
+    // Once the run has started its output file, ask it to stop; a run that ends before
+    // that has failed.
     int status = 0;
+    while (folder.listing().empty()) {
+        ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "tubeoff mix ended before writing";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, SIGINT);
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);

@@ -1,6 +1,6 @@
 #pragma once
 // Video clips for the mix tests, made with ffmpeg, and their frames and sound decoded
-// by it: raw B,G,R frames top line first, mono float samples.
+// by it: raw R,G,B frames top line first, mono float samples.
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -48,7 +48,7 @@ struct RawFrames {
 inline RawFrames decodeFrames(const std::string& file, std::int32_t width, std::int32_t height,
                               const std::string& folder)
 {
-    runFfmpeg({"-i", file, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgr24",
+    runFfmpeg({"-i", file, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24",
                "frames.raw"},
               folder);
     RawFrames frames;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "cli_error.h"
+#include "command_words.h"
 #include "number_parsing.h"
 #include "options.h"
 
@@ -107,16 +108,16 @@ std::string nameValue(const std::string& option, const std::string& text)
     return text;
 }
 
-struct MixOption {
+struct MixOptionRule {
     const char* name;
     const char* shortName;  // or nullptr
     bool takesValue;
     std::function<void(MixOptions&, const std::string& option, const std::string& value)> apply;
 };
 
-const std::vector<MixOption>& mixOptions()
+const std::vector<MixOptionRule>& mixOptionRules()
 {
-    static const std::vector<MixOption> options = {
+    static const std::vector<MixOptionRule> rules = {
         {"--output", "-o", true,
          [](MixOptions& o, const std::string& option, const std::string& v) {
              if (v.empty()) usageError(option + ": empty path");
@@ -206,13 +207,13 @@ const std::vector<MixOption>& mixOptions()
         {"--reference", nullptr, false,
          [](MixOptions& o, const std::string&, const std::string&) { o.settings.renderer = Renderer::Reference; }},
     };
-    return options;
+    return rules;
 }
 
-const MixOption* findOption(const std::string& name)
+const MixOptionRule* findMixRule(const std::string& name)
 {
-    for (const MixOption& option : mixOptions()) {
-        if (name == option.name || (option.shortName && name == option.shortName)) return &option;
+    for (const MixOptionRule& rule : mixOptionRules()) {
+        if (name == rule.name || (rule.shortName && name == rule.shortName)) return &rule;
     }
     return nullptr;
 }
@@ -223,40 +224,22 @@ MixOptions parseMixArguments(const std::vector<std::string>& args)
 {
     MixOptions options;
     std::vector<std::string> clips;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (clips.size() == kClips) usageError("unexpected argument " + quoted(arg) + " (two clips, A and B)");
-            clips.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return options;
-        }
-        const std::size_t equals = arg.find('=');
-        const bool longForm = arg.compare(0, 2, "--") == 0;
-        const std::string name = longForm && equals != std::string::npos ? arg.substr(0, equals) : arg;
-        const MixOption* option = findOption(name);
-        if (!option) usageError("unknown option " + quoted(name));
-        std::string value;
-        if (option->takesValue) {
-            if (name != arg) {
-                value = arg.substr(equals + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                usageError("option " + quoted(name) + " needs a value");
-            }
-        } else if (name != arg) {
-            usageError("option " + quoted(name) + " takes no value");
-        }
-        option->apply(options, name, value);
+    CommandWordHandlers handlers;
+    handlers.positional = [&clips](const std::string& word) {
+        if (clips.size() == kClips) usageError("unexpected argument " + quoted(word) + " (two clips, A and B)");
+        clips.push_back(word);
+    };
+    handlers.takesValue = [](const std::string& name) {
+        const MixOptionRule* rule = findMixRule(name);
+        if (!rule) usageError("unknown option " + quoted(name));
+        return rule->takesValue;
+    };
+    handlers.option = [&options](const std::string& name, const std::string& value) {
+        findMixRule(name)->apply(options, name, value);
+    };
+    if (!readCommandWords(args, "mix", handlers)) {
+        options.help = true;
+        return options;
     }
     if (clips.size() != kClips) usageError("two clips are needed, A and B");
     if (options.output.empty()) usageError("-o OUT is required");
