@@ -288,6 +288,40 @@ TEST(MixClips, CrossfadedSoundHasNoCutAtTheTransitionsStartAndBothInTheMiddle)
     EXPECT_GT(toneLevel(sound, kRateA, kToneB, 1.4, 1.56), 0.3 * kSineLevel);
 }
 
+TEST(MixClips, AClipWithoutSoundIsSilenceAndWithNoneTheOutputHasNoSound)
+{
+    {
+        SCOPED_TRACE("A with sound, B without");
+        ScratchFolder work;
+        const RunResult run = runTubeoff(
+            mixArgs(clip("a.mkv"), clip("square30.mkv"), "out.mkv", lossless({"--duration", "1"})), work.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<float> sound = decodeSound(work.file("out.mkv"), work.path());
+        EXPECT_EQ(sound.size(), 3u * kRateA);
+        EXPECT_GT(toneLevel(sound, kRateA, kToneA, 0.2, 0.9), 0.8 * kSineLevel);
+        EXPECT_LT(loudness(sound, kRateA, 1.27, 2.99), 1e-3);
+    }
+    struct Silent {
+        const char* name;
+        const char* a;
+        const char* b;
+        std::vector<std::string> extra;
+    };
+    const Silent cases[] = {
+        {"neither clip has sound", "square30.mkv", "vfr.mkv", {"--duration", "1"}},
+        {"--audio none", "a.mkv", "b.mkv", {"--duration", "1", "--audio", "none"}},
+    };
+    for (const Silent& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder work;
+        const RunResult run = runTubeoff(mixArgs(clip(c.a), clip(c.b), "out.mkv", lossless(c.extra)), work.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(probe("out.mkv", "stream=codec_type", work.path(), "a"), "");
+        EXPECT_EQ(probe("out.mkv", "stream=codec_type", work.path(), "v"), "codec_type=video\n");
+        EXPECT_NE(run.out.find("no sound"), std::string::npos) << run.out;
+    }
+}
+
 struct BadMix {
     const char* name;
     std::vector<std::string> args;          // run in a folder holding a.mkv, b.mkv and the case's files
