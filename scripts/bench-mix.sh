@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Times `tubeoff mix` against ffmpeg's xfade filter doing its plainest fade, on the same
 # job: two 1080p25 clips of 10 s with sound, a 2 s transition from 8 s, both encoded with
-# libx264 CRF 18 preset medium and AAC at 192 kb/s. Prints both wall-clock times and
-# their ratio. Run scripts/install-deps.sh first on a new machine. Never part of the tests.
+# libx264 CRF 18 preset medium and AAC at 192 kb/s. Prints both wall-clock times, best
+# and median, and their ratios. Run scripts/install-deps.sh first on a new machine.
+# Never part of the tests.
 #
-#   scripts/bench-mix.sh            # TUBEOFF_BENCH_RUNS=N repeats each (default 2, best kept)
+#   scripts/bench-mix.sh            # TUBEOFF_BENCH_RUNS=N runs of each (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
-runs=${TUBEOFF_BENCH_RUNS:-2}
+runs=${TUBEOFF_BENCH_RUNS:-5}
 build=build/bench-native
 work=$build/mix-bench
 tubeoff=$build/tools/tubeoff/tubeoff
@@ -39,22 +40,30 @@ run_ffmpeg() {
     "[0][1]xfade=transition=fade:duration=2:offset=8,format=yuv420p;[0:a][1:a]acrossfade=d=2" \
     "${encoder[@]}" -movflags +faststart "$work/xfade.mp4"
 }
-seconds() {  # best wall-clock seconds of $runs runs of the function $1
-  local best="" start end took
-  for _ in $(seq "$runs"); do
-    start=$(date +%s.%N); "$1"; end=$(date +%s.%N)
-    took=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-    if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
-  done
-  printf '%.2f' "$best"
+elapsed() {  # wall-clock seconds of one run of the function $1
+  local start end
+  start=$(date +%s.%N); "$1"; end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
 }
 
-step "timing, best of $runs runs each, $jobs cores"
+# The two alternate, so that a change in the machine's load falls on both.
+step "timing, $runs runs each, alternating, $(nproc 2>/dev/null || echo '?') processors"
 lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1
-t_tubeoff=$(seconds run_tubeoff)
-t_ffmpeg=$(seconds run_ffmpeg)
-printf '%-28s %8s s\n' "tubeoff mix" "$t_tubeoff" "ffmpeg xfade + acrossfade" "$t_ffmpeg"
-awk -v t="$t_tubeoff" -v f="$t_ffmpeg" 'BEGIN { printf "ratio tubeoff / ffmpeg: %.2f\n", t / f }'
+t_tubeoff=()
+t_ffmpeg=()
+for i in $(seq "$runs"); do
+  t_tubeoff+=("$(elapsed run_tubeoff)")
+  t_ffmpeg+=("$(elapsed run_ffmpeg)")
+  printf 'run %d: tubeoff mix %6s s, ffmpeg xfade %6s s\n' "$i" "${t_tubeoff[-1]}" "${t_ffmpeg[-1]}"
+done
+best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+b_tubeoff=$(best "${t_tubeoff[@]}"); b_ffmpeg=$(best "${t_ffmpeg[@]}")
+m_tubeoff=$(median "${t_tubeoff[@]}"); m_ffmpeg=$(median "${t_ffmpeg[@]}")
+printf '%-28s best %6s s  median %6s s\n' "tubeoff mix" "$b_tubeoff" "$m_tubeoff" \
+  "ffmpeg xfade + acrossfade" "$b_ffmpeg" "$m_ffmpeg"
+awk -v t="$b_tubeoff" -v f="$b_ffmpeg" -v mt="$m_tubeoff" -v mf="$m_ffmpeg" \
+  'BEGIN { printf "ratio tubeoff / ffmpeg: best %.2f, median %.2f\n", t / f, mt / mf }'
 for f in tubeoff xfade; do
   printf '%-12s %s\n' "$f.mp4" "$(ffprobe -v error -show_entries format=duration,size -of csv=p=0 "$work/$f.mp4")"
 done
