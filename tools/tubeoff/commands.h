@@ -6,5 +6,6 @@ namespace tubeoff::cli {
 
 void runFrameCommand(const CommonOptions& common, const FrameOptions& frame);
 void runPreviewCommand(const CommonOptions& common, const PreviewOptions& preview);
+void runMixCommand(const MixOptions& mix);
 
 }  // namespace tubeoff::cli

@@ -26,6 +26,7 @@ int main(int argc, char** argv)
             break;
         case Command::Preview: runPreviewCommand(inv.common, inv.preview); break;
         case Command::Frame: runFrameCommand(inv.common, inv.frame); break;
+        case Command::Mix: runMixCommand(inv.mix); break;
         }
         return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
     } catch (const CliError& error) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "cli_error.h"
+#include "command_words.h"
 #include "number_parsing.h"
 #include "video_encoding.h"
 
@@ -113,45 +114,28 @@ void parseCommandArguments(Invocation& inv, const std::vector<std::string>& args
 {
     const std::string prefix = commandName(inv.command);
     bool progressGiven = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (inv.common.pictures.size() == kMaxPictures) {
-                usageError(prefix + ": unexpected argument " + quoted(arg) + " (at most two pictures, A and B)");
-            }
-            inv.common.pictures.push_back(arg);
-            continue;
+    CommandWordHandlers handlers;
+    handlers.positional = [&](const std::string& word) {
+        if (inv.common.pictures.size() == kMaxPictures) {
+            usageError(prefix + ": unexpected argument " + quoted(word) + " (at most two pictures, A and B)");
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            inv.command = Command::Help;
-            return;
-        }
-        const std::size_t equals = arg.find('=');
-        const bool longForm = arg.compare(0, 2, "--") == 0;
-        const std::string name = longForm && equals != std::string::npos ? arg.substr(0, equals) : arg;
+        inv.common.pictures.push_back(word);
+    };
+    handlers.takesValue = [&](const std::string& name) {
         const OptionRule* rule = findRule(name);
         if (!rule) usageError(prefix + ": unknown option " + quoted(name));
         const bool applies = inv.command == Command::Preview ? rule->forPreview : rule->forFrame;
         if (!applies) usageError(prefix + ": option " + quoted(name) + " does not apply to this command");
-        std::string value;
-        if (rule->takesValue) {
-            if (name != arg) {
-                value = arg.substr(equals + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                usageError(prefix + ": option " + quoted(name) + " needs a value");
-            }
-        } else if (name != arg) {
-            usageError(prefix + ": option " + quoted(name) + " takes no value");
-        }
+        return rule->takesValue;
+    };
+    handlers.option = [&](const std::string& name, const std::string& value) {
+        const OptionRule* rule = findRule(name);
         rule->apply(inv, name, value);
         if (std::string(rule->name) == "--progress") progressGiven = true;
+    };
+    if (!readCommandWords(args, prefix, handlers)) {
+        inv.command = Command::Help;
+        return;
     }
     if (inv.command == Command::Frame) {
         if (!progressGiven) usageError(prefix + ": --progress P is required");
@@ -172,14 +156,19 @@ Invocation parseCommandLine(const std::vector<std::string>& args)
         inv.command = Command::Version;
         return inv;
     }
+    if (first == "mix") {
+        inv.command = Command::Mix;
+        inv.mix = parseMixArguments(args);
+        return inv;
+    }
     if (first == "preview") {
         inv.command = Command::Preview;
     } else if (first == "frame") {
         inv.command = Command::Frame;
     } else if (first.size() > 1 && first[0] == '-') {
-        usageError("unknown option " + quoted(first) + " (a command, preview or frame, comes first)");
+        usageError("unknown option " + quoted(first) + " (a command, preview, frame or mix, comes first)");
     } else {
-        usageError("unknown command " + quoted(first) + " (preview or frame)");
+        usageError("unknown command " + quoted(first) + " (preview, frame or mix)");
     }
     parseCommandArguments(inv, args);
     return inv;

@@ -7,11 +7,12 @@
 
 #include "tubeoff/timeline.h"
 #include "frame_memory.h"
+#include "mix_options.h"
 #include "rgb_image.h"
 
 namespace tubeoff::cli {
 
-enum class Command { Help, Version, Preview, Frame };
+enum class Command { Help, Version, Preview, Frame, Mix };
 enum class FileFormat { Png, Bmp };
 
 // Settings both rendering commands share.
@@ -47,6 +48,7 @@ struct Invocation {
     CommonOptions common;
     PreviewOptions preview;
     FrameOptions frame;
+    MixOptions mix;
 };
 
 // Throws CliError (marked as a usage error) naming the option or argument at fault.

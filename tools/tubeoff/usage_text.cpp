@@ -8,6 +8,8 @@ const char* usageText()
   tubeoff preview [A] [B] [options]      render the whole transition from A to B
   tubeoff frame [A] [B] --progress P -o OUT [options]
                                          render one frame
+  tubeoff mix A B -o OUT [options]       the transition between two video clips,
+                                         sound included ('tubeoff mix --help')
   tubeoff --help | --version
 
 A and B are PNG, JPEG or BMP pictures of clip A (switched off) and clip B

@@ -1,0 +1,81 @@
+#pragma once
+// The transition between two video clips with their sound: clip A up to the offset, the
+// transition on the output's frame grid, then clip B from the transition's length on.
+// Media work goes through FFmpeg's libraries; the frames are rendered by renderFrame.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "tubeoff/timeline.h"
+
+namespace tubeoff::media {
+
+// Every failure: the message names the file (and the time, for errors inside a clip).
+class MediaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Fit { Pad, Crop, Stretch };
+enum class AudioMode { Follow, Crossfade, Cut, None };
+
+struct Rational {
+    std::int64_t num = 0;
+    std::int64_t den = 1;
+};
+
+inline constexpr double kDefaultDuration = 2.0;  // seconds
+inline constexpr int kDefaultCrf = 18;
+
+struct MixSettings {
+    std::string clipA;
+    std::string clipB;
+    std::string output;     // the file written (may be a temporary name)
+    std::string shownName;  // OUT as the user gave it: picks the container, named in messages
+
+    std::optional<double> duration;       // seconds; default kDefaultDuration
+    std::optional<std::int64_t> frames;   // instead of duration
+    std::optional<double> offset;         // seconds into A; negative counts back from A's end
+    Fit fit = Fit::Pad;
+    std::optional<Rational> fps;          // default: A's frame rate
+    AudioMode audio = AudioMode::Follow;
+
+    std::optional<std::string> videoCodec;
+    std::optional<int> crf;
+    std::optional<std::string> preset;
+    std::optional<std::string> pixelFormat;
+    std::optional<std::string> audioCodec;
+    std::optional<std::int64_t> audioBitrate;  // bits per second
+
+    std::int32_t jobs = 1;  // threads rendering and converting frames
+    Renderer renderer = Renderer::Fast;
+
+    // Called between frames on the calling thread; may throw to stop the run.
+    std::function<void()> checkpoint;
+    // Called on the calling thread after each output frame is handed to the encoder.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+};
+
+struct MixSummary {
+    std::int64_t frames = 0;
+    Rational fps;
+    double duration = 0.0;  // seconds
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string videoCodec;
+    std::string audioCodec;  // empty: no sound
+    double transitionStart = 0.0;
+    double transitionEnd = 0.0;
+    std::int64_t transitionFrames = 0;
+};
+
+// Checks every setting and input before writing, then writes settings.output.
+// Throws MediaError for bad input; lets what checkpoint throws pass.
+MixSummary mixClips(const MixSettings& settings);
+
+// "1:02.500" style time of a position in seconds, for messages.
+std::string clockText(double seconds);
+
+}  // namespace tubeoff::media

@@ -1,0 +1,47 @@
+#pragma once
+// What a clip holds, read from its container before any frame is decoded.
+#include <optional>
+#include <string>
+
+#include "av_support.h"
+
+namespace tubeoff::media {
+
+struct ClipVideo {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    AVRational sampleAspect{1, 1};
+    AVRational frameRate{0, 1};  // 0/1 when the container gives none
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVChromaLocation chromaLocation = AVCHROMA_LOC_UNSPECIFIED;
+};
+
+struct ClipSound {
+    int sampleRate = 0;
+    AVChannelLayout layout{};  // owned copy; freed by ClipInfo
+};
+
+struct ClipInfo {
+    std::string path;
+    double duration = 0.0;      // seconds of video
+    double startSeconds = 0.0;  // the video's first timestamp: the clip's time 0
+    ClipVideo video;
+    std::optional<ClipSound> sound;
+
+    ClipInfo() = default;
+    ClipInfo(const ClipInfo&) = delete;
+    ClipInfo& operator=(const ClipInfo&) = delete;
+    ClipInfo(ClipInfo&&) noexcept;
+    ~ClipInfo();
+};
+
+// Opens path and finds its streams: the best video stream, and audio if any.
+// Throws MediaError naming path when it cannot be opened or read, has no video stream,
+// or tells neither its duration nor a frame size.
+InputPtr openClip(const std::string& path);
+ClipInfo probeClip(const std::string& path);
+
+}  // namespace tubeoff::media

@@ -1,0 +1,44 @@
+#pragma once
+// The container, encoders and pixel format of the output, from OUT's extension and the
+// encoding options; every name is checked before anything is written.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "av_support.h"
+
+namespace tubeoff::media {
+
+struct VideoEncoding {
+    const AVCodec* codec = nullptr;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    std::optional<int> crf;             // set when the encoder has a constant-quality setting
+    std::optional<std::string> preset;  // set when the encoder has presets
+};
+
+struct AudioEncoding {
+    const AVCodec* codec = nullptr;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    int sampleRate = 0;
+    AVChannelLayout layout{};  // owned; freed by Encoding
+    std::int64_t bitrate = 0;
+};
+
+struct Encoding {
+    const AVOutputFormat* container = nullptr;
+    VideoEncoding video;
+    std::optional<AudioEncoding> audio;
+
+    Encoding() = default;
+    Encoding(const Encoding&) = delete;
+    Encoding& operator=(const Encoding&) = delete;
+    ~Encoding();
+};
+
+inline constexpr std::int64_t kDefaultAudioBitrate = 192000;
+
+// sound: the rate and layout the sound is mixed at, or nullptr for an output without
+// sound. Throws MediaError naming the option or OUT.
+void chooseEncoding(const MixSettings& settings, int sampleRate, const AVChannelLayout* layout, Encoding& out);
+
+}  // namespace tubeoff::media

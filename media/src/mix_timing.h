@@ -1,0 +1,61 @@
+#pragma once
+// Where the transition sits on the output's frame grid, and the sound's gains across it.
+//
+// The output is clip A's grid frames 0 .. offset-1, then the N transition frames, then
+// clip B's grid frames N onwards: offset + (B's grid frames) frames in all. Transition
+// frame k shows A's grid frame offset + k and B's grid frame k at progress
+// (float)((double)k / (N - 1)).
+#include <cstdint>
+#include <optional>
+
+#include "tubeoff/mix.h"
+
+namespace tubeoff::media {
+
+// Frames of a clip lasting `seconds` on the grid: seconds * fps rounded to the nearest
+// whole number (halves up); nullopt when not finite or beyond 2^53.
+std::optional<std::int64_t> gridFrames(double seconds, Rational fps);
+
+struct TimingRequest {
+    double durationA = 0.0;  // seconds
+    double durationB = 0.0;
+    Rational fps;
+    std::optional<double> duration;      // transition length in seconds
+    std::optional<std::int64_t> frames;  // or in frames
+    std::optional<double> offset;        // seconds into A, negative from A's end
+};
+
+struct MixTiming {
+    Rational fps;
+    std::int64_t framesA = 0;     // A's grid frames
+    std::int64_t framesB = 0;     // B's grid frames
+    std::int64_t offset = 0;      // output index of the first transition frame
+    std::int64_t transition = 0;  // N, at least 2
+    std::int64_t total = 0;       // output frames
+};
+
+// Checks the request against the clips; throws MediaError naming the option or the clip
+// (clipA, clipB as the user named them) that does not fit.
+MixTiming planTiming(const TimingRequest& request, const std::string& clipA, const std::string& clipB);
+
+// Progress of transition frame k of n.
+inline float transitionProgress(std::int64_t k, std::int64_t n)
+{
+    return static_cast<float>(static_cast<double>(k) / static_cast<double>(n - 1));
+}
+
+// Seconds at output frame index on the grid.
+double gridSeconds(std::int64_t index, Rational fps);
+
+struct Gains {
+    double a;
+    double b;
+};
+
+// Gains of A's and B's sound at transition progress p (0 to 1, continuous in time).
+// follow: A fades out over the collapse (p 0 to 0.275), silence through the dark pause,
+// B fades in over the warm-up (p 0.725 to 1), each along a quarter sine; crossfade:
+// equal power over the whole transition; cut: A until the middle, B after.
+Gains soundGains(AudioMode mode, double p);
+
+}  // namespace tubeoff::media

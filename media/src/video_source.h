@@ -1,0 +1,42 @@
+#pragma once
+// A clip's decoded video frames, picked by time on the output's frame grid.
+#include <string>
+
+#include "av_support.h"
+
+namespace tubeoff::media {
+
+class VideoSource {
+public:
+    // origin: the clip's time 0 in seconds (its video's first timestamp).
+    VideoSource(const std::string& path, double originSeconds);
+
+    // The frame shown at output grid index (non-decreasing from call to call): the last
+    // frame starting before the middle of that grid step, else the clip's first frame.
+    // Valid until the next call. Throws MediaError naming the file and the time when
+    // decoding fails, or when the clip has no frame at all.
+    const AVFrame& frameAt(std::int64_t gridIndex, AVRational fps);
+
+private:
+    bool decodeNext(FramePtr& into);  // false at the end of the stream
+    double frameSeconds(const AVFrame& frame);
+    std::string where() const;  // for messages: the last frame decoded
+
+    std::string path_;
+    double origin_;
+    InputPtr input_;
+    CodecPtr decoder_;
+    int stream_ = -1;
+    AVRational timeBase_{1, 1};
+    PacketPtr packet_;
+    bool draining_ = false;
+    bool ended_ = false;
+    double lastSeconds_ = 0.0;
+    bool decodedAny_ = false;
+    FramePtr current_;
+    FramePtr next_;
+    bool hasNext_ = false;
+    double nextSeconds_ = 0.0;
+};
+
+}  // namespace tubeoff::media

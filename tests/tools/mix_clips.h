@@ -1,0 +1,96 @@
+#pragma once
+// Video clips for the mix tests, made with ffmpeg, and their frames and sound decoded
+// by it: raw R,G,B frames top line first, mono float samples.
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+#ifndef TUBEOFF_FFMPEG_PATH
+#error "TUBEOFF_FFMPEG_PATH must name ffmpeg"
+#endif
+
+namespace tubeoff::testing {
+
+inline void runFfmpeg(const std::vector<std::string>& args, const std::string& folder)
+{
+    std::vector<std::string> all = {"-v", "error", "-nostdin", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH, all, folder);
+    if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+}
+
+inline std::string probe(const std::string& file, const std::string& entries, const std::string& folder,
+                         const std::string& stream = "v:0")
+{
+    const RunResult run = runProgram(TUBEOFF_FFPROBE_PATH,
+                                     {"-v", "error", "-select_streams", stream, "-show_entries", entries, "-of",
+                                      "default=noprint_wrappers=1", file},
+                                     folder);
+    if (run.exitCode != 0) throw std::runtime_error("ffprobe failed: " + run.err);
+    return run.out;
+}
+
+struct RawFrames {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> bytes;
+
+    std::size_t frameBytes() const { return static_cast<std::size_t>(width) * height * 3; }
+    std::size_t count() const { return bytes.size() / frameBytes(); }
+    const std::uint8_t* frame(std::size_t i) const { return bytes.data() + i * frameBytes(); }
+};
+
+// Every frame of the file as stored, none repeated or dropped.
+inline RawFrames decodeFrames(const std::string& file, std::int32_t width, std::int32_t height,
+                              const std::string& folder)
+{
+    runFfmpeg({"-i", file, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24",
+               "frames.raw"},
+              folder);
+    RawFrames frames;
+    frames.width = width;
+    frames.height = height;
+    frames.bytes = readBytes(folder + "/frames.raw");
+    return frames;
+}
+
+// The first sound stream mixed down to one channel at its own rate.
+inline std::vector<float> decodeSound(const std::string& file, const std::string& folder)
+{
+    runFfmpeg({"-i", file, "-map", "0:a:0", "-ac", "1", "-f", "f32le", "sound.raw"}, folder);
+    const std::vector<std::uint8_t> bytes = readBytes(folder + "/sound.raw");
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// Amplitude of the tone at frequency in samples [from, to) (a single-bin Fourier sum).
+inline double toneLevel(const std::vector<float>& samples, int rate, double frequency, double from, double to)
+{
+    const auto first = static_cast<std::size_t>(from * rate);
+    const auto last = std::min(samples.size(), static_cast<std::size_t>(to * rate));
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t n = first; n < last; ++n) {
+        const double phase = 2.0 * M_PI * frequency * static_cast<double>(n) / rate;
+        re += samples[n] * std::cos(phase);
+        im += samples[n] * std::sin(phase);
+    }
+    const double count = static_cast<double>(last > first ? last - first : 1);
+    return 2.0 * std::sqrt(re * re + im * im) / count;
+}
+
+inline double loudness(const std::vector<float>& samples, int rate, double from, double to)
+{
+    const auto first = static_cast<std::size_t>(from * rate);
+    const auto last = std::min(samples.size(), static_cast<std::size_t>(to * rate));
+    double sum = 0.0;
+    for (std::size_t n = first; n < last; ++n) sum += static_cast<double>(samples[n]) * samples[n];
+    return std::sqrt(sum / static_cast<double>(last > first ? last - first : 1));
+}
+
+}  // namespace tubeoff::testing

@@ -1,0 +1,119 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "cli_error.h"
+#include "commands.h"
+#include "interrupt.h"
+#include "output_files.h"
+
+namespace tubeoff::cli {
+
+namespace {
+
+constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
+constexpr double kBytesPerMegabyte = 1e6;
+
+// "120/450 frames  38.2 fps  0:08 left" on one line of stderr, redrawn a few times a second.
+class MixProgressLine {
+public:
+    explicit MixProgressLine(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+    ~MixProgressLine() { finish(); }
+
+    void update(std::int64_t done, std::int64_t total)
+    {
+        if (!enabled_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total && drawn_ && now - lastDrawn_ < kRedrawEvery) return;
+        lastDrawn_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0.0 ? static_cast<double>(done) / seconds : 0.0;
+        const double left = rate > 0.0 ? static_cast<double>(total - done) / rate : 0.0;
+        const long long leftWhole = static_cast<long long>(left < 1e7 ? left + 0.5 : 1e7);
+        std::fprintf(stderr, "\rmixing %lld/%lld frames  %.1f fps  %lld:%02lld left   ", static_cast<long long>(done),
+                     static_cast<long long>(total), rate, leftWhole / 60, leftWhole % 60);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    void finish()
+    {
+        if (drawn_) std::fputc('\n', stderr);
+        drawn_ = false;
+    }
+
+private:
+    bool enabled_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDrawn_;
+};
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error) && !error) return true;
+    const auto left = std::filesystem::weakly_canonical(a, error);
+    if (error) return false;
+    const auto right = std::filesystem::weakly_canonical(b, error);
+    return !error && left == right;
+}
+
+std::int32_t defaultJobs()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<std::int32_t>(cores < kMaxJobs ? cores : kMaxJobs);
+}
+
+std::string sizeText(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "?";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(info.st_size) / kBytesPerMegabyte);
+    return text;
+}
+
+}  // namespace
+
+void runMixCommand(const MixOptions& options)
+{
+    if (options.help) {
+        std::fputs(mixUsageText(), stdout);
+        return;
+    }
+    media::MixSettings settings = options.settings;
+    for (const std::string* clip : {&settings.clipA, &settings.clipB}) {
+        if (sameFile(options.output, *clip)) {
+            throw CliError("-o " + options.output + ": the same file as the clip " + *clip +
+                           "; the output must not overwrite an input");
+        }
+    }
+    PendingFile pending(options.output);
+    settings.output = pending.temporaryPath();
+    settings.shownName = options.output;
+    settings.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    settings.checkpoint = throwIfInterrupted;
+    MixProgressLine line(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+    settings.progress = [&line](std::int64_t done, std::int64_t total) { line.update(done, total); };
+
+    const media::MixSummary summary = media::mixClips(settings);
+    line.finish();
+    throwIfInterrupted();
+    pending.commit();
+
+    const double fps = static_cast<double>(summary.fps.num) / static_cast<double>(summary.fps.den);
+    std::printf("wrote %s: %s, %lld frames at %.6g fps, %dx%d, %s, %s%s%s\n", options.output.c_str(),
+                media::clockText(summary.duration).c_str(), static_cast<long long>(summary.frames), fps,
+                static_cast<int>(summary.width), static_cast<int>(summary.height), sizeText(options.output).c_str(),
+                summary.videoCodec.c_str(), summary.audioCodec.empty() ? ", no sound" : " + ",
+                summary.audioCodec.c_str());
+    std::printf("transition from %s to %s (%lld frames)\n", media::clockText(summary.transitionStart).c_str(),
+                media::clockText(summary.transitionEnd).c_str(), static_cast<long long>(summary.transitionFrames));
+}
+
+}  // namespace tubeoff::cli
