@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "mixer_instance.h"
+#include "tubeoff/version.h"
 
 #define TUBEOFF_F0R_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "options.h"
+#include "tubeoff/version.h"
 
 using namespace tubeoff::cli;
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
         switch (inv.command) {
         case Command::Help: std::fputs(usageText(), stdout); break;
         case Command::Version:
-            std::printf("tubeoff %s\nmodule version %s\nbuild %s\n", TUBEOFF_MODULE_VERSION, TUBEOFF_MODULE_VERSION,
+            std::printf("tubeoff %s\nmodule version %s\nbuild %s\n", TUBEOFF_VERSION_STRING, TUBEOFF_VERSION_STRING,
                         TUBEOFF_BUILD_DESCRIPTION);
             break;
         case Command::Preview: runPreviewCommand(inv.common, inv.preview); break;
