@@ -18,6 +18,7 @@ packages=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   xxd
   emscripten chromium chromium-headless-shell
+  help2man zip unzip dpkg-dev lintian
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

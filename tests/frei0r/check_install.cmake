@@ -1,12 +1,12 @@
-# Installs the frei0r component of BUILD_DIR into PREFIX and checks where its two files
-# land and what the Kdenlive description tells the editor.
+# Installs the frei0r component of BUILD_DIR into PREFIX and checks that its two files
+# land in PLUGIN_DIR and Kdenlive's folder and what the Kdenlive description tells the editor.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component frei0r --prefix ${PREFIX}
   RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-set(plugin ${PREFIX}/lib/frei0r-1/tubeoff.so)
+set(plugin ${PREFIX}/${PLUGIN_DIR}/tubeoff.so)
 set(description ${PREFIX}/share/kdenlive/transitions/frei0r_tubeoff.xml)
 foreach(path ${plugin} ${description})
   if(NOT EXISTS ${path})

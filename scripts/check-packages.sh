@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Checks what scripts/package.sh left in dist/, as a user would meet it:
+#   - the Windows zip unpacks to exactly its four files, its SHA256SUMS verifies, and its
+#     tubeoff.dll is build/win32/tubeoff.dll byte for byte;
+#   - lintian finds no error in any Debian package;
+#   - the packages for this machine install with apt into a throwaway copy of this system
+#     (an overlay over / in a private mount namespace, this source tree hidden), where melt
+#     mixes two clips through frei0r.tubeoff and gst-inspect-1.0 lists
+#     frei0r-mixer-tube-off, both without FREI0R_PATH, the Kdenlive description is in the
+#     folder Kdenlive reads and names the service melt lists, and tubeoff --version and
+#     its manual page carry the version; apt remove then leaves no file behind.
+# The real system is not changed. Needs root (for the mount namespace).
+# Usage: scripts/check-packages.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+dist=$root/dist
+
+die() { echo "check-packages: $*" >&2; exit 1; }
+step() { printf 'check-packages: %s\n' "$*"; }
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)
+[ -n "$version" ] || die "no project version in build/native/CMakeCache.txt (run scripts/package.sh first)"
+arch=$(dpkg --print-architecture)
+zip=$dist/tubeoff-$version-win32.zip
+frei0r_deb=$dist/tubeoff-frei0r_${version}_${arch}.deb
+cli_deb=$dist/tubeoff_${version}_${arch}.deb
+for f in "$zip" "$frei0r_deb" "$cli_deb"; do
+  [ -f "$f" ] || die "missing $f (run scripts/package.sh first)"
+done
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || die "dist/SHA256SUMS does not match the packages"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tubeoff-packages.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# --- The Windows zip.
+unzip -q "$zip" -d "$scratch/zip"
+listed=$(cd "$scratch/zip" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')
+[ "$listed" = "LICENSE.txt README.txt SHA256SUMS tubeoff.dll " ] || die "$zip holds: $listed"
+(cd "$scratch/zip" && sha256sum --quiet -c SHA256SUMS) || die "SHA256SUMS in $zip does not verify"
+[ "$(cut -d' ' -f3 "$scratch/zip/SHA256SUMS" | sort | tr '\n' ' ')" = "LICENSE.txt README.txt tubeoff.dll " ] ||
+  die "SHA256SUMS in $zip does not list exactly the other three files"
+cmp -s "$scratch/zip/tubeoff.dll" build/win32/tubeoff.dll || die "tubeoff.dll in $zip is not build/win32/tubeoff.dll"
+grep -q "tubeoff $version for Windows" "$scratch/zip/README.txt" || die "README.txt in $zip does not name version $version"
+step "$(basename "$zip"): 4 files, SHA256SUMS verifies, tubeoff.dll $(sha256sum <build/win32/tubeoff.dll | cut -c1-16)… = build/win32"
+
+# --- lintian: errors fail, warnings are listed.
+for deb in "$dist"/*.deb; do
+  lintian --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 || true
+  if grep -q '^E:' "$scratch/lintian.log"; then
+    cat "$scratch/lintian.log" >&2
+    die "lintian reports errors on $(basename "$deb")"
+  fi
+  step "lintian $(basename "$deb"): no errors$(grep -c '^W:' "$scratch/lintian.log" | sed 's/^0$//; s/.\+/, & warning(s)/')"
+  sed -n 's/^W: /  warning: /p' "$scratch/lintian.log"
+done
+
+# --- Install, use and remove in a throwaway root.
+cp "$frei0r_deb" "$cli_deb" "$scratch/"
+cat >"$scratch/inside.sh" <<'INSIDE'
+# Runs as root in the throwaway root, with a clean environment.
+set -euo pipefail
+version=$1 frei0r_deb=$2 cli_deb=$3
+fail() { echo "check-packages: $*" >&2; exit 1; }
+[ -z "${FREI0R_PATH:-}" ] || fail "FREI0R_PATH is set"
+export DEBIAN_FRONTEND=noninteractive
+cd /tmp/debs
+
+# Every path the packages hold, and those of them (folders) that were there before.
+for deb in "$frei0r_deb" "$cli_deb"; do dpkg-deb -c "./$deb"; done |
+  awk '{ print $6 }' | sed -e 's|^\./|/|' -e 's|/$||' | grep . | sort -u >paths
+while read -r p; do [ ! -e "$p" ] || echo "$p"; done <paths >before
+apt-get install -y -qq --no-install-recommends "./$frei0r_deb" "./$cli_deb" >apt-install.log 2>&1 ||
+  { cat apt-install.log; fail "apt install failed"; }
+while read -r p; do [ -e "$p" ] || fail "apt install did not install $p"; done <paths
+echo "check-packages: installed $(grep -c -E 'frei0r-1/|transitions/|bin/' paths) files where hosts look: $(grep -E 'frei0r-1/|transitions/|bin/' paths | tr '\n' ' ')"
+
+# melt finds the plug-in on its own and mixes two clips through it.
+melt -query transitions 2>/dev/null | grep -q '^  - frei0r.tubeoff$' || fail "melt does not list frei0r.tubeoff"
+# frei0r carries major and minor version; MLT shows them as one number (8.0 as 8).
+major=${version%%.*} minor=$(echo "$version" | cut -d. -f2)
+melt -query transition=frei0r.tubeoff >query.log 2>&1
+grep -Eqx "version: $major(\.$minor)?" query.log || { cat query.log; fail "melt reports another version of frei0r.tubeoff"; }
+printf 'description=check\nwidth=64\nheight=48\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=4\ndisplay_aspect_den=3\nframe_rate_num=25\nframe_rate_den=1\ncolorspace=601\n' >profile
+# Red for 20 frames, then blue for 20, the last 10 of red mixed with the first 10 of blue.
+# melt passes a mixer it cannot load silently (it cuts), so the frames tell whether it ran.
+timeout 120 melt -quiet -profile "$PWD/profile" color:0xff0000ff out=19 color:0x0000ffff out=19 \
+  -mix 10 -mixer frei0r.tubeoff 'progress=0=0;-1=1' -consumer avformat:mix_%02d.png vcodec=png >melt.log 2>&1 ||
+  { cat melt.log; fail "melt failed"; }
+frames=$(ls mix_*.png | wc -l)
+[ "$frames" -eq 30 ] || fail "melt wrote $frames frames, not 30"
+# Mid-mix the tube is dark or collapsing: the frame is neither clip.
+red=$(sha256sum <mix_01.png) mid=$(sha256sum <mix_15.png) blue=$(sha256sum <mix_30.png)
+[ "$mid" != "$red" ] && [ "$mid" != "$blue" ] || fail "mid-mix melt shows a clip itself: frei0r.tubeoff did not run"
+echo "check-packages: melt lists and mixes frei0r.tubeoff ($(grep ^version: query.log)), no FREI0R_PATH"
+
+gst-inspect-1.0 frei0r-mixer-tube-off >gst.log 2>&1 || { cat gst.log; fail "gst-inspect-1.0 does not find frei0r-mixer-tube-off"; }
+grep -q 'frei0r-mixer-tube-off' gst.log || fail "gst-inspect-1.0 output does not name frei0r-mixer-tube-off"
+echo "check-packages: gst-inspect-1.0 lists frei0r-mixer-tube-off"
+
+description=/usr/share/kdenlive/transitions/frei0r_tubeoff.xml
+grep -q '<transition tag="frei0r.tubeoff"' "$description" || fail "$description does not name frei0r.tubeoff"
+echo "check-packages: Kdenlive's composition $description names frei0r.tubeoff"
+
+tubeoff --version | grep -qx "tubeoff $version" || fail "tubeoff --version does not say $version"
+man -P cat tubeoff 2>/dev/null | grep -q -- '--progress' || fail "man tubeoff does not describe the options"
+zcat /usr/share/man/man1/tubeoff.1.gz | grep -q "tubeoff $version" || fail "the manual page does not carry version $version"
+echo "check-packages: tubeoff --version and man tubeoff say $version"
+
+apt-get remove -y -qq tubeoff-frei0r tubeoff >apt-remove.log 2>&1 || { cat apt-remove.log; fail "apt remove failed"; }
+left=$(while read -r p; do [ ! -e "$p" ] || grep -qxF "$p" before || echo "$p"; done <paths)
+[ -z "$left" ] || fail "apt remove left: $left"
+INSIDE
+
+step "installing into a throwaway root (overlay over /, private mount namespace)"
+unshare --mount --propagation private bash -euo pipefail -c '
+  scratch=$1 root=$2
+  mkdir "$scratch/layer"
+  mount -t tmpfs tmpfs "$scratch/layer"
+  mkdir "$scratch/layer/upper" "$scratch/layer/work" "$scratch/layer/merged"
+  merged=$scratch/layer/merged
+  mount -t overlay overlay -o "lowerdir=/,upperdir=$scratch/layer/upper,workdir=$scratch/layer/work" "$merged"
+  mount -t proc proc "$merged/proc"
+  mount --rbind /dev "$merged/dev"
+  mount -t tmpfs tmpfs "$merged/tmp"
+  # No build tree: the source tree is an empty folder in there.
+  mount -t tmpfs tmpfs "$merged$root"
+  mkdir "$merged/tmp/debs"
+  cp "$scratch"/*.deb "$scratch/inside.sh" "$merged/tmp/debs/"
+  chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    bash /tmp/debs/inside.sh "$3" "$4" "$5"
+  # Whatever apt install wrote to /usr, /etc or /opt and apt remove did not take away, or
+  # any file of the system that it deleted, shows in the overlay'\''s upper layer.
+  changed=$(cd "$scratch/layer/upper" && for d in usr etc opt; do [ ! -d "$d" ] || find "$d" ! -type d; done | sort)
+  if [ -n "$changed" ]; then
+    echo "check-packages: after apt remove these are left changed:" >&2
+    echo "$changed" >&2
+    exit 1
+  fi
+' check "$scratch" "$root" "$version" "$(basename "$frei0r_deb")" "$(basename "$cli_deb")"
+step "apt remove left nothing behind under /usr, /etc, /opt"
+step "all package checks pass"
