@@ -9,10 +9,12 @@
 #     frei0r-mixer-tube-off, both without FREI0R_PATH, the Kdenlive description is in the
 #     folder Kdenlive reads and names the service melt lists, and tubeoff --version and
 #     its manual page carry the version; apt remove then leaves no file behind.
-# The real system is not changed. Needs root (for the mount namespace).
+# The real system is not changed. Runs as root (through sudo if need be) for the mount
+# namespace.
 # Usage: scripts/check-packages.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then exec sudo "$BASH" "$0" "$@"; fi
 root=$PWD
 dist=$root/dist
 

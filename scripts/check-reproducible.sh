@@ -10,7 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc 2>/dev/null || echo 2)
+# Two jobs: the machines this runs on share their processors.
+jobs=2
 
 # preset:target:file in the build folder
 binaries=(

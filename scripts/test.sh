@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer, the 32-bit Windows module and tests under wine, and the
 # 64-bit ARM build and tests under qemu, and the WebAssembly preview page in headless
 # Chromium against the native build. Every tree is built before any test runs: the
-# native tree's cross-build checks run the Windows and ARM builds' programs.
+# native tree's cross-build checks run the Windows and ARM builds' programs. Then it
+# checks that two clean builds give the same binaries, and builds and checks the release
+# packages.
 # Run scripts/install-deps.sh first on a new machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,3 +50,10 @@ if [ -x build/native-asan/fuzz/render_fuzzer ]; then
   tail -n 2 "$fuzz_log"
   rm -rf "$corpus" "$fuzz_log"
 fi
+
+step "reproducible: the DLL, the frei0r plug-in and the program from two clean builds"
+bash scripts/check-reproducible.sh
+
+step "packages: the Windows zip and the Debian packages, checked as a user installs them"
+bash scripts/package.sh
+bash scripts/check-packages.sh
