@@ -15,6 +15,7 @@ extern "C" {
 
 #include "core_mix.h"
 #include "support/seeded_bytes.h"
+#include "tubeoff/version.h"
 
 namespace tubeoff::testing {
 namespace {
@@ -93,6 +94,8 @@ TEST(Frei0rPlugin, DescribesAMixerOfRgbaFramesWithProgressAndSwapParameters)
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_MIXER2);
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
+    EXPECT_EQ(info.major_version, TUBEOFF_VERSION_MAJOR);
+    EXPECT_EQ(info.minor_version, TUBEOFF_VERSION_MINOR);
     EXPECT_EQ(info.num_params, 2);
 
     f0r_param_info_t param{};

@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "checks.h"
+#include "tubeoff/version.h"
 
 namespace tubeoff::host {
 
 namespace {
+// The fixed part's version words: major and minor in the high pair, patch and tweak in the low.
+constexpr DWORD kVersionHigh = (DWORD{TUBEOFF_VERSION_MAJOR} << 16) | TUBEOFF_VERSION_MINOR;
+constexpr DWORD kVersionLow = (DWORD{TUBEOFF_VERSION_PATCH} << 16) | TUBEOFF_VERSION_TWEAK;
+
 std::string hex(unsigned long v)
 {
     char text[16];
@@ -60,10 +65,10 @@ void checkVersion(CheckLog& log, const LoadedModule& module)
         DWORD want;
     };
     const Field fields[] = {
-        {"FileVersion (high word pair)", fixed->dwFileVersionMS, 0x00080000},
-        {"FileVersion (low word pair)", fixed->dwFileVersionLS, 0},
-        {"ProductVersion (high word pair)", fixed->dwProductVersionMS, 0x00080000},
-        {"ProductVersion (low word pair)", fixed->dwProductVersionLS, 0},
+        {"FileVersion (high word pair)", fixed->dwFileVersionMS, kVersionHigh},
+        {"FileVersion (low word pair)", fixed->dwFileVersionLS, kVersionLow},
+        {"ProductVersion (high word pair)", fixed->dwProductVersionMS, kVersionHigh},
+        {"ProductVersion (low word pair)", fixed->dwProductVersionLS, kVersionLow},
         {"FileFlagsMask", fixed->dwFileFlagsMask, 0x3F},
         {"FileFlags", fixed->dwFileFlags, 0},
         {"FileOS", fixed->dwFileOS, 0x10001},
@@ -81,8 +86,8 @@ void checkVersion(CheckLog& log, const LoadedModule& module)
         const char* want;
     };
     const Text texts[] = {
-        {"FileDescription", "effect plug-in DLL"}, {"FileVersion", "8.0.0.0"},
-        {"ProductVersion", "8.0.0.0"},             {"InternalName", "tubeoff"},
+        {"FileDescription", "effect plug-in DLL"}, {"FileVersion", TUBEOFF_VERSION_STRING},
+        {"ProductVersion", TUBEOFF_VERSION_STRING}, {"InternalName", "tubeoff"},
         {"OriginalFilename", "tubeoff.dll"},
     };
     for (const Text& t : texts) {

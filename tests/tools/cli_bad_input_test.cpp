@@ -9,6 +9,7 @@
 
 #include "picture_fixtures.h"
 #include "run_tool.h"
+#include "tubeoff/version.h"
 
 namespace tubeoff::testing {
 namespace {
@@ -153,7 +154,9 @@ TEST(ProgramInfo, HelpAndVersionGoToStdoutWithExitCode0)
     }
     const RunResult version = runTubeoff({"--version"}, folder.path());
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_NE(version.out.find("module version 8.0.0.0\n"), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("tubeoff " TUBEOFF_VERSION_STRING "\nmodule version " TUBEOFF_VERSION_STRING "\n"),
+              std::string::npos)
+        << version.out;
     EXPECT_NE(version.out.find("\nbuild "), std::string::npos) << version.out;
     EXPECT_TRUE(folder.listing().empty());
 }
