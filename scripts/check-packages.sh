@@ -46,8 +46,26 @@ cmp -s "$scratch/zip/tubeoff.dll" build/win32/tubeoff.dll || die "tubeoff.dll in
 grep -q "tubeoff $version for Windows" "$scratch/zip/README.txt" || die "README.txt in $zip does not name version $version"
 step "$(basename "$zip"): 4 files, SHA256SUMS verifies, tubeoff.dll $(sha256sum <build/win32/tubeoff.dll | cut -c1-16)… = build/win32"
 
-# --- lintian: errors fail, warnings are listed.
+# --- Each Debian package: its name from its control fields, its binaries built for its
+# processor; lintian errors fail, warnings are listed.
 for deb in "$dist"/*.deb; do
+  fields=$(dpkg-deb -f "$deb" Package Version Architecture)
+  package=$(sed -n 's/^Package: //p' <<<"$fields")
+  deb_version=$(sed -n 's/^Version: //p' <<<"$fields")
+  deb_arch=$(sed -n 's/^Architecture: //p' <<<"$fields")
+  [ "$deb_version" = "$version" ] || die "$(basename "$deb") has version $deb_version, the project $version"
+  [ "$(basename "$deb")" = "${package}_${version}_${deb_arch}.deb" ] || die "$(basename "$deb") holds $package $deb_arch"
+  case $deb_arch in
+    amd64) machine="Advanced Micro Devices X86-64" ;;
+    arm64) machine=AArch64 ;;
+    *) die "$(basename "$deb"): no processor known for architecture $deb_arch" ;;
+  esac
+  rm -rf "$scratch/deb" && dpkg-deb -x "$deb" "$scratch/deb"
+  while IFS= read -r -d '' f; do
+    if head -c 4 "$f" | grep -q $'^\x7fELF'; then
+      readelf -h "$f" | grep -q "Machine: *$machine\$" || die "${f#"$scratch/deb"} in $(basename "$deb") is not built for $deb_arch"
+    fi
+  done < <(find "$scratch/deb" -type f -print0)
   lintian --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 || true
   if grep -q '^E:' "$scratch/lintian.log"; then
     cat "$scratch/lintian.log" >&2
