@@ -8,7 +8,9 @@
 #     mixes two clips through frei0r.tubeoff and gst-inspect-1.0 lists
 #     frei0r-mixer-tube-off, both without FREI0R_PATH, the Kdenlive description is in the
 #     folder Kdenlive reads and names the service melt lists, and tubeoff --version and
-#     its manual page carry the version; apt remove then leaves no file behind.
+#     its manual page carry the version; apt remove then leaves no file behind. Where
+#     there are arm64 packages and this machine has arm64 libraries and qemu, they
+#     install there too, their tubeoff runs, and they remove as cleanly.
 # The real system is not changed. Runs as root (through sudo if need be) for the mount
 # namespace.
 # Usage: scripts/check-packages.sh
@@ -75,25 +77,44 @@ for deb in "$dist"/*.deb; do
   sed -n 's/^W: /  warning: /p' "$scratch/lintian.log"
 done
 
-# --- Install, use and remove in a throwaway root.
-cp "$frei0r_deb" "$cli_deb" "$scratch/"
+# --- Install, use and remove in a throwaway root: this machine's packages, then, where
+# this machine runs arm64 programs under qemu with arm64 libraries, the arm64 ones.
+other_debs=()
+if command -v qemu-aarch64 >/dev/null && dpkg --print-foreign-architectures | grep -qx arm64 &&
+   [ "$arch" != arm64 ] && [ -f "$dist/tubeoff_${version}_arm64.deb" ]; then
+  other_debs=("$dist/tubeoff-frei0r_${version}_arm64.deb" "$dist/tubeoff_${version}_arm64.deb")
+fi
+cp "$frei0r_deb" "$cli_deb" "${other_debs[@]}" "$scratch/"
 cat >"$scratch/inside.sh" <<'INSIDE'
 # Runs as root in the throwaway root, with a clean environment.
 set -euo pipefail
-version=$1 frei0r_deb=$2 cli_deb=$3
+version=$1 frei0r_deb=$2 cli_deb=$3 arm64_frei0r_deb=${4:-} arm64_cli_deb=${5:-}
 fail() { echo "check-packages: $*" >&2; exit 1; }
 [ -z "${FREI0R_PATH:-}" ] || fail "FREI0R_PATH is set"
 export DEBIAN_FRONTEND=noninteractive
 cd /tmp/debs
 
-# Every path the packages hold, and those of them (folders) that were there before.
-for deb in "$frei0r_deb" "$cli_deb"; do dpkg-deb -c "./$deb"; done |
-  awk '{ print $6 }' | sed -e 's|^\./|/|' -e 's|/$||' | grep . | sort -u >paths
-while read -r p; do [ ! -e "$p" ] || echo "$p"; done <paths >before
-apt-get install -y -qq --no-install-recommends "./$frei0r_deb" "./$cli_deb" >apt-install.log 2>&1 ||
-  { cat apt-install.log; fail "apt install failed"; }
-while read -r p; do [ -e "$p" ] || fail "apt install did not install $p"; done <paths
-echo "check-packages: installed $(grep -c -E 'frei0r-1/|transitions/|bin/' paths) files where hosts look: $(grep -E 'frei0r-1/|transitions/|bin/' paths | tr '\n' ' ')"
+# install_packages DEB...: apt installs them, and every path they hold must be there;
+# "paths" lists those paths, "before" those of them (folders) that were there before.
+install_packages() {
+  for deb; do dpkg-deb -c "./$deb"; done |
+    awk '{ print $6 }' | sed -e 's|^\./|/|' -e 's|/$||' | grep . | sort -u >paths
+  while read -r p; do [ ! -e "$p" ] || echo "$p"; done <paths >before
+  apt-get install -y -qq --no-install-recommends "${@/#/./}" >apt-install.log 2>&1 ||
+    { cat apt-install.log; fail "apt install $* failed"; }
+  while read -r p; do [ -e "$p" ] || fail "apt install did not install $p"; done <paths
+  echo "check-packages: $* installed; where hosts look: $(grep -E 'frei0r-1/|transitions/|bin/' paths | tr '\n' ' ')"
+}
+
+# remove_packages: apt remove takes away every path of theirs that was not there before.
+remove_packages() {
+  apt-get remove -y -qq tubeoff-frei0r tubeoff >apt-remove.log 2>&1 || { cat apt-remove.log; fail "apt remove failed"; }
+  local left
+  left=$(while read -r p; do [ ! -e "$p" ] || grep -qxF "$p" before || echo "$p"; done <paths)
+  [ -z "$left" ] || fail "apt remove left: $left"
+}
+
+install_packages "$frei0r_deb" "$cli_deb"
 
 # melt finds the plug-in on its own and mixes two clips through it.
 melt -query transitions 2>/dev/null | grep -q '^  - frei0r.tubeoff$' || fail "melt does not list frei0r.tubeoff"
@@ -127,9 +148,16 @@ man -P cat tubeoff 2>/dev/null | grep -q -- '--progress' || fail "man tubeoff do
 zcat /usr/share/man/man1/tubeoff.1.gz | grep -q "tubeoff $version" || fail "the manual page does not carry version $version"
 echo "check-packages: tubeoff --version and man tubeoff say $version"
 
-apt-get remove -y -qq tubeoff-frei0r tubeoff >apt-remove.log 2>&1 || { cat apt-remove.log; fail "apt remove failed"; }
-left=$(while read -r p; do [ ! -e "$p" ] || grep -qxF "$p" before || echo "$p"; done <paths)
-[ -z "$left" ] || fail "apt remove left: $left"
+remove_packages
+
+# The arm64 packages install beside the arm64 libraries; their program runs under qemu.
+if [ -n "$arm64_cli_deb" ]; then
+  install_packages "$arm64_frei0r_deb" "$arm64_cli_deb"
+  qemu-aarch64 /usr/bin/tubeoff --version | grep -qx "tubeoff $version" ||
+    fail "the arm64 tubeoff --version does not say $version"
+  echo "check-packages: the arm64 tubeoff --version says $version (under qemu)"
+  remove_packages
+fi
 INSIDE
 
 step "installing into a throwaway root (overlay over /, private mount namespace)"
@@ -142,13 +170,14 @@ unshare --mount --propagation private bash -euo pipefail -c '
   mount -t overlay overlay -o "lowerdir=/,upperdir=$scratch/layer/upper,workdir=$scratch/layer/work" "$merged"
   mount -t proc proc "$merged/proc"
   mount --rbind /dev "$merged/dev"
-  mount -t tmpfs tmpfs "$merged/tmp"
-  # No build tree: the source tree is an empty folder in there.
+  # No build tree: the source tree is an empty folder in there (and gone with /tmp when
+  # it lies there).
   mount -t tmpfs tmpfs "$merged$root"
+  mount -t tmpfs tmpfs "$merged/tmp"
   mkdir "$merged/tmp/debs"
   cp "$scratch"/*.deb "$scratch/inside.sh" "$merged/tmp/debs/"
   chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    bash /tmp/debs/inside.sh "$3" "$4" "$5"
+    bash /tmp/debs/inside.sh "${@:3}"
   # Whatever apt install wrote to /usr, /etc or /opt and apt remove did not take away, or
   # any file of the system that it deleted, shows in the overlay'\''s upper layer.
   changed=$(cd "$scratch/layer/upper" && for d in usr etc opt; do [ ! -d "$d" ] || find "$d" ! -type d; done | sort)
@@ -157,6 +186,7 @@ unshare --mount --propagation private bash -euo pipefail -c '
     echo "$changed" >&2
     exit 1
   fi
-' check "$scratch" "$root" "$version" "$(basename "$frei0r_deb")" "$(basename "$cli_deb")"
+' check "$scratch" "$root" "$version" "$(basename "$frei0r_deb")" "$(basename "$cli_deb")" \
+  "${other_debs[@]##*/}"
 step "apt remove left nothing behind under /usr, /etc, /opt"
 step "all package checks pass"
