@@ -4,7 +4,7 @@
 #   tubeoff-frei0r_VERSION_ARCH.deb  the frei0r plug-in and its Kdenlive description
 #   tubeoff_VERSION_ARCH.deb         the command-line renderer and its manual page
 #   SHA256SUMS                       of the files above
-# for the native preset's processor (and arm64 when the aarch64 preset is configured).
+# for the native preset's processor, and for arm64 where there is an aarch64 preset.
 # The Debian packages hold what the CMake install rules install (components frei0r
 # and cli); their dependencies come from dpkg-shlibdeps on the binaries. File times
 # are the commit's time (SOURCE_DATE_EPOCH), so a rebuild gives the same packages.
@@ -25,15 +25,15 @@ die() { echo "package: $*" >&2; exit 1; }
 # Only the binaries the packages hold are built; a tree built by scripts/test.sh is
 # up to date already.
 build_preset() {
-  cmake --preset "$1" >/dev/null
-  shift_preset=$1
+  local preset=$1
   shift
-  cmake --build "build/$shift_preset" -j "$jobs" --target "$@" >/dev/null
+  cmake --preset "$preset" >/dev/null
+  cmake --build "build/$preset" -j "$jobs" --target "$@" >/dev/null
 }
 build_preset win32 tubeoff
 build_preset native tubeoff_frei0r tubeoff tubeoff_manual_page
 deb_presets=(native)
-if [ -f build/aarch64/CMakeCache.txt ]; then
+if grep -q '"name": "aarch64"' CMakePresets.json; then
   build_preset aarch64 tubeoff_frei0r tubeoff tubeoff_manual_page
   deb_presets+=(aarch64)
 fi
