@@ -41,7 +41,7 @@ constexpr int kCompositionFrames = kClipFrames - kUpperStart;  // the clips' ove
 constexpr int kTimelineFrames = kUpperStart + kClipFrames;
 
 const char* const kDescription = "share/kdenlive/transitions/frei0r_tubeoff.xml";
-const char* const kPluginDir = "lib/frei0r-1";
+const char* const kPluginDir = TUBEOFF_FREI0R_INSTALL_DIR;  // under the prefix
 
 // One parameter of the description: what Kdenlive shows and what it saves.
 struct Parameter {
