@@ -170,9 +170,9 @@ unshare --mount --propagation private bash -euo pipefail -c '
   mount -t overlay overlay -o "lowerdir=/,upperdir=$scratch/layer/upper,workdir=$scratch/layer/work" "$merged"
   mount -t proc proc "$merged/proc"
   mount --rbind /dev "$merged/dev"
-  # No build tree: the source tree is an empty folder in there (and gone with /tmp when
-  # it lies there).
-  mount -t tmpfs tmpfs "$merged$root"
+  # No build tree: the source tree is an empty folder in there (absent when it lies on
+  # another file system or under /tmp).
+  [ ! -d "$merged$root" ] || mount -t tmpfs tmpfs "$merged$root"
   mount -t tmpfs tmpfs "$merged/tmp"
   mkdir "$merged/tmp/debs"
   cp "$scratch"/*.deb "$scratch/inside.sh" "$merged/tmp/debs/"
