@@ -91,6 +91,7 @@ set -euo pipefail
 version=$1 frei0r_deb=$2 cli_deb=$3 arm64_frei0r_deb=${4:-} arm64_cli_deb=${5:-}
 fail() { echo "check-packages: $*" >&2; exit 1; }
 [ -z "${FREI0R_PATH:-}" ] || fail "FREI0R_PATH is set"
+[ ! -e "$SOURCE_TREE/build" ] || fail "the build tree $SOURCE_TREE/build is visible"
 export DEBIAN_FRONTEND=noninteractive
 cd /tmp/debs
 
@@ -176,7 +177,7 @@ unshare --mount --propagation private bash -euo pipefail -c '
   mount -t tmpfs tmpfs "$merged/tmp"
   mkdir "$merged/tmp/debs"
   cp "$scratch"/*.deb "$scratch/inside.sh" "$merged/tmp/debs/"
-  chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 SOURCE_TREE="$root" \
     bash /tmp/debs/inside.sh "${@:3}"
   # Whatever apt install wrote to /usr, /etc or /opt and apt remove did not take away, or
   # any file of the system that it deleted, shows in the overlay'\''s upper layer.
