@@ -180,7 +180,9 @@ switched off and the incoming clip comes up as the tube warms again.
 
 The tubeoff program renders the transition between two pictures: a preview
 folder of numbered frames, a contact sheet and, with ffmpeg installed, a
-video; or single frames at a given position, as PNG or as 24-bit BMP.
+video; or single frames at a given position, as PNG or as 24-bit BMP. Where
+it is built with FFmpeg's libraries (amd64), tubeoff mix puts the transition
+between two video clips, sound included.
 TEXT
 done
 
