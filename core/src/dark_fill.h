@@ -3,8 +3,9 @@
 
 namespace tubeoff {
 
-// Sets every byte of the output's working rectangle to 0; row padding and everything
-// outside the rectangle keep their values.
+// Sets the three colour bytes of every output pixel of the working rectangle to 0 (and a
+// fourth byte to kOpaqueByte); row padding and everything outside the rectangle keep
+// their values.
 void fillDark(const WorkArea& work);
 
 }  // namespace tubeoff

@@ -6,7 +6,8 @@
 namespace tubeoff {
 
 // Copies the working rectangle of a source frame (row 0 at sourceRow0) into the output,
-// one block copy of 3 * width bytes per row; nothing else is touched.
+// one block copy of 3 * width bytes per row, or for four-byte pixels one pass over the
+// row that copies the colour bytes and makes the fourth opaque; nothing else is touched.
 void copyEnd(const WorkArea& work, const std::uint8_t* sourceRow0);
 
 }  // namespace tubeoff

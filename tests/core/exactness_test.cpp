@@ -117,15 +117,45 @@ void renderVariant(const FastVariant& variant, const WorkArea& work, float progr
     }
 }
 
-class FastMatchesReference : public ::testing::TestWithParam<SweepGeometry> {};
+std::string layoutName(const testing::PixelLayout& layout)
+{
+    return std::to_string(layout.pixelBytes) + "-byte pixels, row 0 " + (layout.rowZeroLast ? "last" : "first");
+}
 
+// A geometry in one pixel layout.
+struct LaidGeometry {
+    SweepGeometry geometry;
+    testing::PixelLayout layout;
+};
+
+std::vector<LaidGeometry> laidGeometries()
+{
+    std::vector<LaidGeometry> laid;
+    for (const testing::PixelLayout& layout : testing::allPixelLayouts()) {
+        for (const SweepGeometry& g : exactnessGeometries()) laid.push_back({g, layout});
+    }
+    return laid;
+}
+
+class FastMatchesReference : public ::testing::TestWithParam<LaidGeometry> {};
+
+// In every layout the fast renderer gives the reference's bytes. In the other layouts the
+// frames carry the host layout's colour bytes, and the reference's colour bytes are the
+// host layout's, with every fourth byte opaque.
 TEST_P(FastMatchesReference, EverySegmentAndProgress)
 {
-    const SweepGeometry g = GetParam();
+    const SweepGeometry g = GetParam().geometry;
+    const testing::PixelLayout layout = GetParam().layout;
+    SCOPED_TRACE(layoutName(layout));
+    const bool hostLayout = layout.pixelBytes == testing::kHostLayout.pixelBytes &&
+                            layout.rowZeroLast == testing::kHostLayout.rowZeroLast;
     constexpr std::uint64_t kSeed = 0x5EED0F7A57ull;
-    FrameSet fast(g.frameWidth, g.frameHeight, kSeed);
-    FrameSet reference(g.frameWidth, g.frameHeight, kSeed);
+    constexpr std::uint64_t kLayoutSeed = 0x1A70u;
+    FrameSet host(g.frameWidth, g.frameHeight, kSeed);
+    FrameSet fast = hostLayout ? host : FrameSet(host, layout, kLayoutSeed);
+    FrameSet reference = fast;
     const std::vector<std::uint8_t> before = fast.output();
+    const std::vector<std::uint8_t> hostBefore = host.output();
     const std::int32_t stride = fast.stride();
 
     int failures = 0;
@@ -133,6 +163,14 @@ TEST_P(FastMatchesReference, EverySegmentAndProgress)
     for (float progress : exactnessProgressValues(kSeed + static_cast<std::uint64_t>(g.frameWidth), pixels)) {
         reference.output() = before;
         renderFrame(reference.workArea(g.rect), progress, Renderer::Reference);
+        if (!hostLayout) {
+            host.output() = hostBefore;
+            renderFrame(host.workArea(g.rect), progress, Renderer::Reference);
+            ASSERT_TRUE(reference.outsideUnchanged(g.rect)) << "reference, " << describe(g, progress);
+            ASSERT_TRUE(reference.insideOpaque(g.rect)) << "reference, " << describe(g, progress);
+            ASSERT_TRUE(reference.outputColours(g.rect) == host.outputColours(g.rect))
+                << "reference colours differ from the host layout's, " << describe(g, progress);
+        }
         for (const FastVariant& variant : fastVariants()) {
             // Both outputs start from the same seeded bytes, so a byte the fast renderer
             // forgets to write shows as a difference.
@@ -143,26 +181,28 @@ TEST_P(FastMatchesReference, EverySegmentAndProgress)
             if (fast.output() == reference.output()) continue;
             std::size_t at = 0;
             while (fast.output()[at] == reference.output()[at]) ++at;
-            const auto y = static_cast<std::int32_t>(at / static_cast<std::size_t>(stride));
+            const auto row = static_cast<std::int32_t>(at / static_cast<std::size_t>(stride));
             const auto byteInRow = static_cast<std::int32_t>(at % static_cast<std::size_t>(stride));
-            ADD_FAILURE() << variant.name << ", " << describe(g, progress) << ": first difference in frame row " << y
-                          << ", pixel " << byteInRow / 3 << ", component " << byteInRow % 3 << ": fast "
-                          << int{fast.output()[at]} << ", reference " << int{reference.output()[at]};
+            ADD_FAILURE() << variant.name << ", " << describe(g, progress) << ": first difference in memory row "
+                          << row << ", pixel " << byteInRow / layout.pixelBytes << ", byte "
+                          << byteInRow % layout.pixelBytes << ": fast " << int{fast.output()[at]} << ", reference "
+                          << int{reference.output()[at]};
             ASSERT_LT(++failures, 5) << "stopping after five differing frames";
         }
     }
 }
 
-std::string geometryName(const ::testing::TestParamInfo<SweepGeometry>& info)
+std::string geometryName(const ::testing::TestParamInfo<LaidGeometry>& info)
 {
-    const SweepGeometry& g = info.param;
+    const SweepGeometry& g = info.param.geometry;
+    const testing::PixelLayout& layout = info.param.layout;
     return "frame" + std::to_string(g.frameWidth) + "x" + std::to_string(g.frameHeight) + "_rect" +
            std::to_string(g.rect.originX) + "_" + std::to_string(g.rect.originY) + "_" +
-           std::to_string(g.rect.width) + "x" + std::to_string(g.rect.height);
+           std::to_string(g.rect.width) + "x" + std::to_string(g.rect.height) + "_pixel" +
+           std::to_string(layout.pixelBytes) + (layout.rowZeroLast ? "_rowZeroLast" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Geometries, FastMatchesReference, ::testing::ValuesIn(exactnessGeometries()),
-                         geometryName);
+INSTANTIATE_TEST_SUITE_P(Geometries, FastMatchesReference, ::testing::ValuesIn(laidGeometries()), geometryName);
 
 // Shapes no stage computes (NaN, infinities, enormous values, s outside 0..1): the fast
 // compositor may draw anything inside the rectangle, but nothing outside it, and never
@@ -186,12 +226,15 @@ TEST(FastCompositor, AbsurdShapesStayInsideTheRectangle)
         {{1, 3, 1, 3}, {0, 4, 0, 4, 1, 3}, nan},
     };
     const Rect rect{2, 1, 9, 6};
-    for (const KernelSet* kernels : runnableKernelSets()) {
-        for (ToneFamily family : {ToneFamily::Dimming, ToneFamily::Whitening}) {
-            for (const auto& c : cases) {
-                FrameSet frames(13, 9, 77);
-                composeTubeFast(frames.workArea(rect), c.pic, c.trap, family, c.s, *kernels);
-                EXPECT_TRUE(frames.outsideUnchanged(rect)) << kernels->name << " kernels, s " << c.s;
+    for (const testing::PixelLayout& layout : testing::allPixelLayouts()) {
+        for (const KernelSet* kernels : runnableKernelSets()) {
+            for (ToneFamily family : {ToneFamily::Dimming, ToneFamily::Whitening}) {
+                for (const auto& c : cases) {
+                    FrameSet frames(13, 9, 77, layout);
+                    composeTubeFast(frames.workArea(rect), c.pic, c.trap, family, c.s, *kernels);
+                    EXPECT_TRUE(frames.outsideUnchanged(rect))
+                        << layoutName(layout) << ", " << kernels->name << " kernels, s " << c.s;
+                }
             }
         }
     }
@@ -252,11 +295,12 @@ TEST(ColumnSpan, MatchesPerColumnComparisons)
 // up to the widest the offsets serve.
 TEST(SampleOffsets, BothWidthsMatchTheFormula)
 {
+  for (const std::int32_t pixelBytes : {kPackedPixelBytes, kOpaquePixelBytes}) {
     SeededBytes random(0x5A3Cu);
     for (int trial = 0; trial < 4000; ++trial) {
         const bool far = trial % 10 == 0;
         const std::int32_t width =
-            far ? kMaxSampledWidth - static_cast<std::int32_t>(random.next() % 1000)
+            far ? maxSampledWidth(pixelBytes) - static_cast<std::int32_t>(random.next() % 1000)
                 : 1 + static_cast<std::int32_t>(random.next() % 5000);
         const double w1 = lastIndex(width);
         double left = (unitDouble(random) * 1.5 - 0.25) * w1;
@@ -279,32 +323,38 @@ TEST(SampleOffsets, BothWidthsMatchTheFormula)
             const double xd = static_cast<double>(first) + i;
             const double scaled = (xd - left) / span * w1;
             ASSERT_TRUE(scaled >= 0.0 && scaled <= w1) << "x " << xd << " left " << left << " span " << span;
-            expected[static_cast<std::size_t>(i)] = 3 * static_cast<std::int32_t>(scaled);
+            expected[static_cast<std::size_t>(i)] = pixelBytes * static_cast<std::int32_t>(scaled);
         }
         for (const KernelSet* kernels : runnableKernelSets()) {
             const char* name = kernels->name;
             std::vector<std::int32_t> got(static_cast<std::size_t>(count));
-            kernels->sampleOffsets(left, span, w1, first, count, got.data());
+            kernels->sampleOffsets(left, span, w1, first, count, pixelBytes, got.data());
             if (got == expected) continue;
             std::size_t i = 0;
             while (got[i] == expected[i]) ++i;
-            FAIL() << name << ": x " << first + static_cast<std::int64_t>(i) << " left " << left << " span " << span
+            FAIL() << name << ", " << pixelBytes << "-byte pixels: x " << first + static_cast<std::int64_t>(i) << " left " << left << " span " << span
                    << " last " << w1 << ": got " << got[i] << ", formula " << expected[i];
         }
     }
+  }
 }
 
 // Every form of the pixel loops against the tone rules, one component at a time, on a
 // clip A row of seeded bytes, with sample offsets that rise by random steps: repeated
 // samples, neighbours, wide jumps, runs reaching the row's last pixel, every length
 // from 0 to 40. The row buffer ends at the row's last byte, so a read past it faults
-// under the sanitizers.
+// under the sanitizers. Pixels of three bytes run through every form; pixels of four
+// bytes, which the table form serves, come out with the same colour bytes and the fourth
+// byte opaque.
 TEST(PixelRuns, EveryFormMatchesTheToneRules)
 {
+  for (const std::int32_t pixelBytes : {kPackedPixelBytes, kOpaquePixelBytes}) {
+    SCOPED_TRACE(::testing::Message() << pixelBytes << "-byte pixels");
+    const auto bytes = static_cast<std::size_t>(pixelBytes);
     SeededBytes random(0x9A11u);
     constexpr std::int32_t kWidth = 61;
-    std::vector<std::uint8_t> scanRow(3 * kWidth);
-    std::vector<std::uint8_t> picRow(3 * kWidth);
+    std::vector<std::uint8_t> scanRow(bytes * kWidth);
+    std::vector<std::uint8_t> picRow(bytes * kWidth);
     random.fill(scanRow.data(), scanRow.size());
     random.fill(picRow.data(), picRow.size());
     const auto risingOffsets = [&](std::int32_t count) {
@@ -314,7 +364,7 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
         for (std::int32_t i = 0; i < count; ++i) {
             column += static_cast<std::int32_t>(random.next() % (steps == 3 ? 7 : steps + 1));
             if (column > kWidth - 1) column = kWidth - 1;
-            offsets[static_cast<std::size_t>(i)] = 3 * column;
+            offsets[static_cast<std::size_t>(i)] = pixelBytes * column;
         }
         return offsets;
     };
@@ -330,23 +380,25 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
         fillPictureTones(family, f, pictureTable);
         fillScanTones(family, f, scanTable);
 
-        std::vector<std::uint8_t> picture(3 * static_cast<std::size_t>(count));
-        std::vector<std::uint8_t> over(picture.size());
-        std::vector<std::uint8_t> alone(picture.size());
-        for (std::int32_t i = 0; i < 3 * count; ++i) {
-            const std::size_t pixel = static_cast<std::size_t>(i / 3);
-            const int k = i % 3;
-            const double p = pictureTone(family, f, picRow[static_cast<std::size_t>(picAt[pixel] + k)]);
-            const double c = scanRow[static_cast<std::size_t>(scanAt[pixel] + k)];
-            picture[static_cast<std::size_t>(i)] = storeByte(p);
-            over[static_cast<std::size_t>(i)] = storeByte(scanTone(family, f, c, p));
-            alone[static_cast<std::size_t>(i)] = storeByte(scanTone(family, f, c, 0.0));
+        std::vector<std::uint8_t> picture(bytes * static_cast<std::size_t>(count), kOpaqueByte);
+        std::vector<std::uint8_t> over(picture.size(), kOpaqueByte);
+        std::vector<std::uint8_t> alone(picture.size(), kOpaqueByte);
+        for (std::size_t pixel = 0; pixel < static_cast<std::size_t>(count); ++pixel) {
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t i = bytes * pixel + static_cast<std::size_t>(k);
+                const double p = pictureTone(family, f, picRow[static_cast<std::size_t>(picAt[pixel] + k)]);
+                const double c = scanRow[static_cast<std::size_t>(scanAt[pixel] + k)];
+                picture[i] = storeByte(p);
+                over[i] = storeByte(scanTone(family, f, c, p));
+                alone[i] = storeByte(scanTone(family, f, c, 0.0));
+            }
         }
 
-        // The plain table form (null), and every kernel set's own pixel runs.
+        // The plain table form (null), and for three-byte pixels every kernel set's own
+        // pixel runs.
         std::vector<const KernelSet*> forms{nullptr};
         for (const KernelSet* set : runnableKernelSets()) {
-            if (set->pictureRun != nullptr) forms.push_back(set);
+            if (set->pictureRun != nullptr && pixelBytes == kPackedPixelBytes) forms.push_back(set);
         }
         for (const KernelSet* kernels : forms) {
             const std::string name = kernels == nullptr ? "table form" : std::string(kernels->name) + " pixel runs";
@@ -354,14 +406,15 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
             const auto run = [&](const std::uint8_t* under) {
                 std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
                 if (kernels == nullptr) {
-                    scanRunScalar(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count, scanTable);
+                    scanRunScalar(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count, pixelBytes,
+                                  scanTable);
                 } else {
                     kernels->scanRun(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
                                      3 * kWidth, family, f);
                 }
             };
             if (kernels == nullptr) {
-                pictureRunScalar(got.data(), picRow.data(), picAt.data(), count, pictureTable);
+                pictureRunScalar(got.data(), picRow.data(), picAt.data(), count, pixelBytes, pictureTable);
                 ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
                     << name << " picture, trial " << trial;
                 ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
@@ -387,6 +440,7 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
             ASSERT_TRUE(std::equal(alone.begin(), alone.end(), got.begin())) << name << " scan alone, trial " << trial;
         }
     }
+  }
 }
 
 // Stage times to build the tone tables for: the ones the timeline gives for the sweep's
@@ -527,6 +581,44 @@ TEST(ByteMultiplier, EveryFormMatchesTheTable)
     }
 }
 
+// The multiplier's four-byte form against the table on every byte value in each of the
+// three colour places, at every pixel count from 0 to 24 and every pixel start within a 16-byte
+// block: colour bytes mapped, fourth bytes opaque whatever they held, guard bytes on both
+// sides untouched.
+TEST(ByteMultiplier, OpaquePixelFormsMatchTheTable)
+{
+    constexpr std::size_t kValuePixels = 256;
+    SeededBytes random(0x0A9Eu);
+    std::vector<std::uint8_t> in(4 * (kValuePixels + 4 + 24));
+    random.fill(in.data(), in.size());
+    for (std::size_t c = 0; c < kValuePixels; ++c) {
+        for (std::size_t k = 0; k < 3; ++k) in[4 * c + k] = static_cast<std::uint8_t>(c + 85 * k);
+    }
+    for (float progress : {0.725f, 0.8f, std::nextafter(1.0f, 0.0f)}) {
+        const WarmupTable table(progress);
+        const ByteMultiplier m = findByteMultiplier(table.byte, table.scale.threshold);
+        ASSERT_TRUE(m.exact) << "progress " << progress;
+        const auto check = [&](const KernelSet& kernels, std::size_t startPixel, std::size_t pixels) {
+            std::vector<std::uint8_t> out(4 * pixels + 2, 0x5C);
+            const std::uint8_t* from = in.data() + 4 * startPixel;
+            kernels.multiplyOpaquePixels(from, out.data() + 1, pixels, m);
+            ASSERT_EQ(out.front(), 0x5C) << kernels.name << " wrote before the run";
+            ASSERT_EQ(out.back(), 0x5C) << kernels.name << " wrote past the run, pixels " << pixels;
+            for (std::size_t i = 0; i < 4 * pixels; ++i) {
+                const std::uint8_t want = i % 4 == 3 ? kOpaqueByte : table.byte[from[i]];
+                ASSERT_EQ(out[i + 1], want) << kernels.name << " kernels, progress " << progress << " start "
+                                            << startPixel << " pixels " << pixels << " byte " << i;
+            }
+        };
+        for (const KernelSet* kernels : runnableKernelSets()) {
+            check(*kernels, 0, kValuePixels);
+            for (std::size_t start = 0; start < 4; ++start) {
+                for (std::size_t pixels = 0; pixels <= 24; ++pixels) check(*kernels, kValuePixels + start, pixels);
+            }
+        }
+    }
+}
+
 // A table no multiplier gives is refused, so the frame is mapped through the table.
 TEST(ByteMultiplier, RefusesTablesItCannotReproduce)
 {
@@ -552,12 +644,14 @@ TEST(ByteMultiplier, RefusesTablesItCannotReproduce)
 TEST(WarmupMultiplier, MatchesTheReferenceOutsideTheSegment)
 {
     const Rect rect{1, 1, 19, 5};
-    for (float progress : {0.6f, 1.5f, 2.0f}) {
-        FrameSet fast(23, 8, 41);
-        FrameSet reference(23, 8, 41);
-        renderWarmupFast(fast.workArea(rect), progress);
-        renderWarmup(reference.workArea(rect), progress);
-        EXPECT_EQ(fast.output(), reference.output()) << "progress " << progress;
+    for (const testing::PixelLayout& layout : testing::allPixelLayouts()) {
+        for (float progress : {0.6f, 1.5f, 2.0f}) {
+            FrameSet fast(23, 8, 41, layout);
+            FrameSet reference(23, 8, 41, layout);
+            renderWarmupFast(fast.workArea(rect), progress);
+            renderWarmup(reference.workArea(rect), progress);
+            EXPECT_EQ(fast.output(), reference.output()) << layoutName(layout) << ", progress " << progress;
+        }
     }
 }
 

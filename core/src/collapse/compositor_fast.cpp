@@ -17,6 +17,7 @@
 #include "collapse/tone.h"
 #include "collapse/tone_tables.h"
 #include "collapse/trapezoid_rows.h"
+#include "opaque_rows.h"
 
 namespace tubeoff {
 
@@ -33,14 +34,19 @@ struct ScanRow {
     double width;
 };
 
-inline std::uint8_t* pixel(std::uint8_t* row, std::int32_t x)
+inline std::uint8_t* pixel(std::uint8_t* row, std::int32_t x, std::int32_t pixelBytes)
 {
-    return row + 3 * static_cast<std::ptrdiff_t>(x);
+    return row + static_cast<std::ptrdiff_t>(x) * pixelBytes;
 }
 
-void fillBlack(std::uint8_t* out, std::int32_t x0, std::int32_t x1)
+void fillBlack(std::uint8_t* out, std::int32_t x0, std::int32_t x1, std::int32_t pixelBytes)
 {
-    std::memset(pixel(out, x0), 0, 3 * static_cast<std::size_t>(x1 - x0));
+    const auto pixels = static_cast<std::size_t>(x1 - x0);
+    if (pixelBytes == kOpaquePixelBytes) {
+        fillOpaqueBlackRow(pixel(out, x0, pixelBytes), pixels);
+    } else {
+        std::memset(pixel(out, x0, pixelBytes), 0, kPackedPixelBytes * pixels);
+    }
 }
 
 inline std::int32_t clampTo(std::int32_t v, std::int32_t lo, std::int32_t hi)
@@ -61,6 +67,7 @@ struct Painter {
     const KernelSet& kernels;
     ToneFamily family;
     ToneFactors factors;
+    std::int32_t pixelBytes;
     std::int32_t rowBytes;
     double w1;
     ToneTableSet* tables;  // the table form's, or null when the kernels evaluate the factors
@@ -72,7 +79,7 @@ struct Painter {
         if (tables == nullptr) {
             kernels.pictureRun(out, picRow, offsets, count, rowBytes, family, factors, pictureIntegers);
         } else {
-            pictureRunScalar(out, picRow, offsets, count, tables->picture);
+            pictureRunScalar(out, picRow, offsets, count, pixelBytes, tables->picture);
         }
     }
 
@@ -84,13 +91,13 @@ struct Painter {
         std::int32_t scanOffsets[kScanChunk];
         for (std::int32_t chunk = x0; chunk < x1; chunk += kScanChunk) {
             const std::int32_t n = x1 - chunk < kScanChunk ? x1 - chunk : kScanChunk;
-            kernels.sampleOffsets(row.left, row.width, w1, chunk, n, scanOffsets);
+            kernels.sampleOffsets(row.left, row.width, w1, chunk, n, pixelBytes, scanOffsets);
             const std::int32_t* under = picRow != nullptr ? picOffsets + (chunk - x0) : nullptr;
-            std::uint8_t* o = pixel(out, chunk);
+            std::uint8_t* o = pixel(out, chunk, pixelBytes);
             if (tables == nullptr) {
                 kernels.scanRun(o, row.source, scanOffsets, picRow, under, n, rowBytes, family, factors);
             } else {
-                scanRunScalar(o, row.source, scanOffsets, picRow, under, n, tables->scan);
+                scanRunScalar(o, row.source, scanOffsets, picRow, under, n, pixelBytes, tables->scan);
             }
         }
     }
@@ -177,9 +184,9 @@ void paintTileRow(const Painter& paint, std::uint8_t* out, std::int32_t tileX, s
         if (inScan && scan.source != nullptr) {
             paint.scan(out, scan, inPic ? picRow : nullptr, offsets, x0, x1);
         } else if (inPic && !inScan) {
-            paint.picture(pixel(out, x0), picRow, offsets, x1 - x0);
+            paint.picture(pixel(out, x0, paint.pixelBytes), picRow, offsets, x1 - x0);
         } else {
-            fillBlack(out, x0, x1);  // black scan-line pixels, or no layer
+            fillBlack(out, x0, x1, paint.pixelBytes);  // black scan-line pixels, or no layer
         }
     }
 }
@@ -196,7 +203,8 @@ void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea&
     const PictureToneIntegers integers = tables == nullptr
                                              ? findPictureToneIntegers(tone, pictureTones)
                                              : PictureToneIntegers{false, tone, ByteMultiplier{false, 0, 0, 0}, 0};
-    const Painter paint{kernels, tone, rows.terms.factors, 3 * work.width, rows.terms.w1, tables, integers};
+    const Painter paint{kernels,          tone,   rows.terms.factors, work.pixelBytes, work.pixelBytes * work.width,
+                        rows.terms.w1, tables, integers};
 
     std::int32_t picOffsets[kColumnTile];
     for (std::int32_t tileX = 0; tileX < work.width; tileX += kColumnTile) {
@@ -205,7 +213,7 @@ void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea&
         const std::int32_t picEnd = clampTo(rows.picSpan.end, tileX, tileEnd);
         if (picBegin < picEnd) {
             kernels.sampleOffsets(pic.picLeft, rows.terms.picSpanX, rows.terms.w1, picBegin, picEnd - picBegin,
-                                  picOffsets + (picBegin - tileX));
+                                  work.pixelBytes, picOffsets + (picBegin - tileX));
         }
         for (std::int32_t y = 0; y < work.height; ++y) {
             const std::uint8_t* picRow = picBegin < picEnd ? rows.pictureRow(y) : nullptr;
@@ -232,11 +240,12 @@ void composeTubeFast(const WorkArea& work, const PictureRect& pic, const ScanTra
     if (work.width <= 0 || work.height <= 0) return;
     // Sample offsets are held in 32 bits; rows wider than that (more than 2 GiB of pixels)
     // take the per-pixel form.
-    if (work.width > kMaxSampledWidth) {
+    if (work.width > maxSampledWidth(work.pixelBytes)) {
         composeTube(work, pic, trap, tone, s);
         return;
     }
-    if (kernels.pictureRun == nullptr || kernels.scanRun == nullptr) {
+    // The processor's pixel runs serve three-byte pixels; four-byte ones take the tables.
+    if (kernels.pictureRun == nullptr || kernels.scanRun == nullptr || work.pixelBytes != kPackedPixelBytes) {
         composeWithTables(kernels, work, pic, trap, tone, s);
     } else {
         composeRows(kernels, nullptr, work, pic, trap, tone, s);

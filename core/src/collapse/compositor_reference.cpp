@@ -35,7 +35,7 @@ void composeTube(const WorkArea& work, const PictureRect& pic, const ScanTrapezo
             if (!outside) {
                 const std::int32_t row = sampleIndex((yd - pic.picTop) / terms.picSpanY * terms.h1);
                 const std::int32_t col = sampleIndex((xd - pic.picLeft) / terms.picSpanX * terms.w1);
-                const std::uint8_t* c = work.sourceARow0 + rowOffset(work, row) + 3 * col;
+                const std::uint8_t* c = work.sourceARow0 + rowOffset(work, row) + pixelOffset(work, col);
                 for (int k = 0; k < 3; ++k) p[k] = pictureTone(tone, terms.factors, c[k]);
             }
 
@@ -46,12 +46,14 @@ void composeTube(const WorkArea& work, const PictureRect& pic, const ScanTrapezo
                 } else {
                     const std::int32_t row = sampleIndex((yd - trap.scanTop) / terms.scanSpanY * terms.h1);
                     const std::int32_t col = sampleIndex((xd - rowLeft) / (rowRight - rowLeft) * terms.w1);
-                    const std::uint8_t* c = work.sourceARow0 + rowOffset(work, row) + 3 * col;
+                    const std::uint8_t* c = work.sourceARow0 + rowOffset(work, row) + pixelOffset(work, col);
                     for (int k = 0; k < 3; ++k) v[k] = scanTone(tone, terms.factors, c[k], p[k]);
                 }
             }
 
-            for (int k = 0; k < 3; ++k) out[3 * x + k] = storeByte(v[k]);
+            std::uint8_t* o = out + pixelOffset(work, x);
+            for (int k = 0; k < 3; ++k) o[k] = storeByte(v[k]);
+            if (work.pixelBytes == kOpaquePixelBytes) o[3] = kOpaqueByte;
         }
     }
 }

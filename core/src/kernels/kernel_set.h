@@ -13,12 +13,16 @@
 
 namespace tubeoff {
 
-// out[i] = 3 * trunc((x - origin) / span * last) for x = first + i (collapse/sample_columns.h).
+// out[i] = pixelBytes * trunc((x - origin) / span * last) for x = first + i, pixelBytes 3 or 4
+// (collapse/sample_columns.h).
 using SampleOffsetsKernel = void (*)(double origin, double span, double last, std::int32_t first,
-                                     std::int32_t count, std::int32_t* out);
+                                     std::int32_t count, std::int32_t pixelBytes, std::int32_t* out);
 // out[i] = multipliedByte(m, in[i]) for i < count (collapse/byte_multiplier.h).
 using MultiplyBytesKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
                                      const ByteMultiplier& m);
+// The same on four-byte pixels: bytes 0..2 of each of the pixels mapped, byte 3 kOpaqueByte.
+using MultiplyOpaquePixelsKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
+                                            const ByteMultiplier& m);
 // The pixel loops evaluated from the tone factors (collapse/pixel_runs.h).
 using PictureRunKernel = void (*)(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets,
                                   std::int32_t count, std::int32_t rowBytes, ToneFamily family,
@@ -31,8 +35,9 @@ struct KernelSet {
     const char* name;
     SampleOffsetsKernel sampleOffsets;
     MultiplyBytesKernel multiplyBytes;
-    PictureRunKernel pictureRun;  // null: table form
-    ScanRunKernel scanRun;        // null: table form
+    MultiplyOpaquePixelsKernel multiplyOpaquePixels;
+    PictureRunKernel pictureRun;  // three-byte pixels; null: table form
+    ScanRunKernel scanRun;        // three-byte pixels; null: table form
 };
 
 // The plain C++ forms; they run on every processor.

@@ -16,11 +16,14 @@ void renderWarmup(const WorkArea& work, float progress)
 {
     if (work.width <= 0 || work.height <= 0) return;
     const WarmupScale w = warmupScale(progress);
-    const std::int32_t rowBytes = 3 * work.width;
     for (std::int32_t y = 0; y < work.height; ++y) {
         const std::uint8_t* in = work.sourceBRow0 + rowOffset(work, y);
         std::uint8_t* out = work.outputRow0 + rowOffset(work, y);
-        for (std::int32_t i = 0; i < rowBytes; ++i) out[i] = warmupByte(w, in[i]);
+        for (std::int32_t x = 0; x < work.width; ++x) {
+            const std::ptrdiff_t at = pixelOffset(work, x);
+            for (int k = 0; k < 3; ++k) out[at + k] = warmupByte(w, in[at + k]);
+            if (work.pixelBytes == kOpaquePixelBytes) out[at + 3] = kOpaqueByte;
+        }
     }
 }
 

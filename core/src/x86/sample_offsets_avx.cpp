@@ -2,20 +2,15 @@
 // through the SSE2 form.
 #include <immintrin.h>
 
+#include "tubeoff/work_area.h"
 #include "x86/x86_kernels.h"
 
 namespace tubeoff {
 
 namespace {
-// 3 * c for four columns.
-inline __m128i timesThree(__m128i c)
-{
-    return _mm_add_epi32(c, _mm_add_epi32(c, c));
-}
-}  // namespace
-
-__attribute__((target("avx"))) void sampleOffsetsAvx(double origin, double span, double last, std::int32_t first,
-                                                      std::int32_t count, std::int32_t* out)
+template <std::int32_t PixelBytes>
+__attribute__((target("avx"))) std::int32_t offsets(double origin, double span, double last, std::int32_t first,
+                                                     std::int32_t count, std::int32_t* out)
 {
     const __m256d o = _mm256_set1_pd(origin);
     const __m256d d = _mm256_set1_pd(span);
@@ -28,14 +23,24 @@ __attribute__((target("avx"))) void sampleOffsetsAvx(double origin, double span,
     for (; i + 8 <= count; i += 8) {
         const __m128i ca = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(xa, o), d), l));
         const __m128i cb = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(xb, o), d), l));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), timesThree(ca));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), timesThree(cb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), timesPixelBytes<PixelBytes>(ca));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), timesPixelBytes<PixelBytes>(cb));
         xa = _mm256_add_pd(xa, step);
         xb = _mm256_add_pd(xb, step);
     }
     // The vector upper halves are cleared before the SSE2 code runs.
     _mm256_zeroupper();
-    sampleOffsetsSse2(origin, span, last, first + i, count - i, out + i);
+    return i;
+}
+}  // namespace
+
+void sampleOffsetsAvx(double origin, double span, double last, std::int32_t first, std::int32_t count,
+                      std::int32_t pixelBytes, std::int32_t* out)
+{
+    const std::int32_t done = pixelBytes == kOpaquePixelBytes
+                                  ? offsets<kOpaquePixelBytes>(origin, span, last, first, count, out)
+                                  : offsets<kPackedPixelBytes>(origin, span, last, first, count, out);
+    sampleOffsetsSse2(origin, span, last, first + done, count - done, pixelBytes, out + done);
 }
 
 }  // namespace tubeoff

@@ -6,9 +6,12 @@ namespace tubeoff {
 
 void addX86KernelSets(KernelSetList& list)
 {
-    static constexpr KernelSet kSse2{"sse2", sampleOffsetsSse2, multiplyBytesSse2, nullptr, nullptr};
-    static constexpr KernelSet kAvx{"avx", sampleOffsetsAvx, multiplyBytesSse2, nullptr, nullptr};
-    static constexpr KernelSet kAvx2{"avx2", sampleOffsetsAvx, multiplyBytesSse2, pictureRunAvx2, scanRunAvx2};
+    static constexpr KernelSet kSse2{"sse2", sampleOffsetsSse2, multiplyBytesSse2, multiplyOpaquePixelsSse2,
+                                     nullptr, nullptr};
+    static constexpr KernelSet kAvx{"avx", sampleOffsetsAvx, multiplyBytesSse2, multiplyOpaquePixelsSse2,
+                                    nullptr, nullptr};
+    static constexpr KernelSet kAvx2{"avx2", sampleOffsetsAvx, multiplyBytesSse2, multiplyOpaquePixelsSse2,
+                                     pictureRunAvx2, scanRunAvx2};
     __builtin_cpu_init();
     list.add(kSse2);
     if (!__builtin_cpu_supports("avx")) return;

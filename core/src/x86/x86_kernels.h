@@ -1,6 +1,8 @@
 #pragma once
 // The x86 forms of the processor kernels. Each gives the bytes of the plain form in
 // kernels/plain_kernels.cpp; which of them run is decided in kernels/kernel_choice.cpp.
+#include <emmintrin.h>
+
 #include "kernels/kernel_set.h"
 
 namespace tubeoff {
@@ -8,12 +10,14 @@ namespace tubeoff {
 // SSE2 (every processor the x86 builds target): two sample columns per instruction,
 // sixteen bytes per multiply.
 void sampleOffsetsSse2(double origin, double span, double last, std::int32_t first, std::int32_t count,
-                       std::int32_t* out);
+                       std::int32_t pixelBytes, std::int32_t* out);
 void multiplyBytesSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t count, const ByteMultiplier& m);
+void multiplyOpaquePixelsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
+                              const ByteMultiplier& m);
 
 // AVX: four sample columns per instruction.
 void sampleOffsetsAvx(double origin, double span, double last, std::int32_t first, std::int32_t count,
-                      std::int32_t* out);
+                      std::int32_t pixelBytes, std::int32_t* out);
 
 // AVX2: the pixel loops, eight pixels at a time.
 void pictureRunAvx2(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
@@ -22,6 +26,18 @@ void pictureRunAvx2(std::uint8_t* out, const std::uint8_t* row, const std::int32
 void scanRunAvx2(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                  const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
                  std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors);
+
+// Columns c of four lanes as byte offsets PixelBytes * c, PixelBytes 3 or 4.
+template <std::int32_t PixelBytes>
+inline __m128i timesPixelBytes(__m128i c)
+{
+    if constexpr (PixelBytes == 4) {
+        return _mm_slli_epi32(c, 2);
+    } else {
+        static_assert(PixelBytes == 3, "pixels of three or four bytes");
+        return _mm_add_epi32(c, _mm_add_epi32(c, c));
+    }
+}
 
 // Appends the sets this processor runs, narrowest first.
 void addX86KernelSets(KernelSetList& list);
