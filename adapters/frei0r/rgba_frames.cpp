@@ -1,21 +1,29 @@
 #include "rgba_frames.h"
 
-#include "tubeoff/frame_conversion.h"
+#include <cstddef>
 
 namespace tubeoff::frei0r {
 
-void rgbaToFrameMemory(const std::uint32_t* rgba, std::int32_t width, std::int32_t height, std::uint8_t* frame,
-                       std::int32_t rowStride)
+namespace {
+// The first byte of a frame's bottom line.
+template <typename Byte, typename Pixel>
+Byte* bottomLine(Pixel* frame, std::int32_t width, std::int32_t height)
 {
-    pictureToFrameMemory(reinterpret_cast<const std::uint8_t*>(rgba), PictureFormat::Rgba, width, height, frame,
-                         rowStride, RowOrder::BottomUp);
+    const auto lineBytes = static_cast<std::ptrdiff_t>(width) * kOpaquePixelBytes;
+    return reinterpret_cast<Byte*>(frame) + static_cast<std::ptrdiff_t>(height - 1) * lineBytes;
 }
+}  // namespace
 
-void frameMemoryToRgba(const std::uint8_t* frame, std::int32_t width, std::int32_t height, std::int32_t rowStride,
-                       std::uint32_t* rgba)
+WorkArea rgbaWorkArea(std::uint32_t* output, const std::uint32_t* clipA, const std::uint32_t* clipB,
+                      std::int32_t width, std::int32_t height)
 {
-    frameMemoryToPicture(frame, rowStride, RowOrder::BottomUp, width, height, reinterpret_cast<std::uint8_t*>(rgba),
-                         PictureFormat::Rgba);
+    return WorkArea{bottomLine<std::uint8_t>(output, width, height),
+                    bottomLine<const std::uint8_t>(clipA, width, height),
+                    bottomLine<const std::uint8_t>(clipB, width, height),
+                    -kOpaquePixelBytes * width,
+                    width,
+                    height,
+                    kOpaquePixelBytes};
 }
 
 }  // namespace tubeoff::frei0r

@@ -295,48 +295,48 @@ TEST(ColumnSpan, MatchesPerColumnComparisons)
 // up to the widest the offsets serve.
 TEST(SampleOffsets, BothWidthsMatchTheFormula)
 {
-  for (const std::int32_t pixelBytes : {kPackedPixelBytes, kOpaquePixelBytes}) {
-    SeededBytes random(0x5A3Cu);
-    for (int trial = 0; trial < 4000; ++trial) {
-        const bool far = trial % 10 == 0;
-        const std::int32_t width =
-            far ? maxSampledWidth(pixelBytes) - static_cast<std::int32_t>(random.next() % 1000)
-                : 1 + static_cast<std::int32_t>(random.next() % 5000);
-        const double w1 = lastIndex(width);
-        double left = (unitDouble(random) * 1.5 - 0.25) * w1;
-        if (random.next() % 3 == 0) left = std::floor(left);
-        double right = left + unitDouble(random) * w1 * (random.next() % 4 == 0 ? 1e-6 : 1.0);
-        if (random.next() % 3 == 0) right = std::ceil(right);
-        if (random.next() % 5 == 0) right = std::nextafter(left, 1e300);
-        if (!(right > left)) continue;
-        const double span = right - left;
-        const ColumnSpan columns = columnsWithin(left, right, width);
-        if (columns.empty()) continue;
-        // A run of up to 600 columns from a random place in the span.
-        const std::int64_t spanLength = std::int64_t{columns.end} - columns.begin;
-        const auto first = static_cast<std::int32_t>(columns.begin + static_cast<std::int64_t>(random.next() % spanLength));
-        const std::int64_t room = std::int64_t{columns.end} - first;
-        const auto count = static_cast<std::int32_t>(room < 600 ? room : 1 + random.next() % 600);
+    for (const std::int32_t pixelBytes : {kPackedPixelBytes, kOpaquePixelBytes}) {
+        SeededBytes random(0x5A3Cu);
+        for (int trial = 0; trial < 4000; ++trial) {
+            const bool far = trial % 10 == 0;
+            const std::int32_t width =
+                far ? maxSampledWidth(pixelBytes) - static_cast<std::int32_t>(random.next() % 1000)
+                    : 1 + static_cast<std::int32_t>(random.next() % 5000);
+            const double w1 = lastIndex(width);
+            double left = (unitDouble(random) * 1.5 - 0.25) * w1;
+            if (random.next() % 3 == 0) left = std::floor(left);
+            double right = left + unitDouble(random) * w1 * (random.next() % 4 == 0 ? 1e-6 : 1.0);
+            if (random.next() % 3 == 0) right = std::ceil(right);
+            if (random.next() % 5 == 0) right = std::nextafter(left, 1e300);
+            if (!(right > left)) continue;
+            const double span = right - left;
+            const ColumnSpan columns = columnsWithin(left, right, width);
+            if (columns.empty()) continue;
+            // A run of up to 600 columns from a random place in the span.
+            const std::int64_t spanLength = std::int64_t{columns.end} - columns.begin;
+            const auto first = static_cast<std::int32_t>(columns.begin + static_cast<std::int64_t>(random.next() % spanLength));
+            const std::int64_t room = std::int64_t{columns.end} - first;
+            const auto count = static_cast<std::int32_t>(room < 600 ? room : 1 + random.next() % 600);
 
-        std::vector<std::int32_t> expected(static_cast<std::size_t>(count));
-        for (std::int32_t i = 0; i < count; ++i) {
-            const double xd = static_cast<double>(first) + i;
-            const double scaled = (xd - left) / span * w1;
-            ASSERT_TRUE(scaled >= 0.0 && scaled <= w1) << "x " << xd << " left " << left << " span " << span;
-            expected[static_cast<std::size_t>(i)] = pixelBytes * static_cast<std::int32_t>(scaled);
-        }
-        for (const KernelSet* kernels : runnableKernelSets()) {
-            const char* name = kernels->name;
-            std::vector<std::int32_t> got(static_cast<std::size_t>(count));
-            kernels->sampleOffsets(left, span, w1, first, count, pixelBytes, got.data());
-            if (got == expected) continue;
-            std::size_t i = 0;
-            while (got[i] == expected[i]) ++i;
-            FAIL() << name << ", " << pixelBytes << "-byte pixels: x " << first + static_cast<std::int64_t>(i) << " left " << left << " span " << span
-                   << " last " << w1 << ": got " << got[i] << ", formula " << expected[i];
+            std::vector<std::int32_t> expected(static_cast<std::size_t>(count));
+            for (std::int32_t i = 0; i < count; ++i) {
+                const double xd = static_cast<double>(first) + i;
+                const double scaled = (xd - left) / span * w1;
+                ASSERT_TRUE(scaled >= 0.0 && scaled <= w1) << "x " << xd << " left " << left << " span " << span;
+                expected[static_cast<std::size_t>(i)] = pixelBytes * static_cast<std::int32_t>(scaled);
+            }
+            for (const KernelSet* kernels : runnableKernelSets()) {
+                const char* name = kernels->name;
+                std::vector<std::int32_t> got(static_cast<std::size_t>(count));
+                kernels->sampleOffsets(left, span, w1, first, count, pixelBytes, got.data());
+                if (got == expected) continue;
+                std::size_t i = 0;
+                while (got[i] == expected[i]) ++i;
+                FAIL() << name << ", " << pixelBytes << "-byte pixels: x " << first + static_cast<std::int64_t>(i)
+                       << " left " << left << " span " << span << " last " << w1 << ": got " << got[i] << ", formula " << expected[i];
+            }
         }
     }
-  }
 }
 
 // Every form of the pixel loops against the tone rules, one component at a time, on a
@@ -348,99 +348,99 @@ TEST(SampleOffsets, BothWidthsMatchTheFormula)
 // byte opaque.
 TEST(PixelRuns, EveryFormMatchesTheToneRules)
 {
-  for (const std::int32_t pixelBytes : {kPackedPixelBytes, kOpaquePixelBytes}) {
-    SCOPED_TRACE(::testing::Message() << pixelBytes << "-byte pixels");
-    const auto bytes = static_cast<std::size_t>(pixelBytes);
-    SeededBytes random(0x9A11u);
-    constexpr std::int32_t kWidth = 61;
-    std::vector<std::uint8_t> scanRow(bytes * kWidth);
-    std::vector<std::uint8_t> picRow(bytes * kWidth);
-    random.fill(scanRow.data(), scanRow.size());
-    random.fill(picRow.data(), picRow.size());
-    const auto risingOffsets = [&](std::int32_t count) {
-        std::vector<std::int32_t> offsets(static_cast<std::size_t>(count));
-        const auto steps = static_cast<std::int32_t>(random.next() % 4);
-        std::int32_t column = static_cast<std::int32_t>(random.next() % kWidth);
-        for (std::int32_t i = 0; i < count; ++i) {
-            column += static_cast<std::int32_t>(random.next() % (steps == 3 ? 7 : steps + 1));
-            if (column > kWidth - 1) column = kWidth - 1;
-            offsets[static_cast<std::size_t>(i)] = pixelBytes * column;
-        }
-        return offsets;
-    };
-    for (int trial = 0; trial < 600; ++trial) {
-        const auto count = static_cast<std::int32_t>(trial % 41);
-        const std::vector<std::int32_t> scanAt = risingOffsets(count);
-        const std::vector<std::int32_t> picAt = risingOffsets(count);
-        const ToneFamily family = trial % 2 == 0 ? ToneFamily::Dimming : ToneFamily::Whitening;
-        const double s = trial % 7 == 0 ? 1.0 : unitDouble(random);
-        const ToneFactors f = toneFactors(s);
-        PictureToneTable pictureTable;
-        ScanToneTable scanTable;
-        fillPictureTones(family, f, pictureTable);
-        fillScanTones(family, f, scanTable);
-
-        std::vector<std::uint8_t> picture(bytes * static_cast<std::size_t>(count), kOpaqueByte);
-        std::vector<std::uint8_t> over(picture.size(), kOpaqueByte);
-        std::vector<std::uint8_t> alone(picture.size(), kOpaqueByte);
-        for (std::size_t pixel = 0; pixel < static_cast<std::size_t>(count); ++pixel) {
-            for (int k = 0; k < 3; ++k) {
-                const std::size_t i = bytes * pixel + static_cast<std::size_t>(k);
-                const double p = pictureTone(family, f, picRow[static_cast<std::size_t>(picAt[pixel] + k)]);
-                const double c = scanRow[static_cast<std::size_t>(scanAt[pixel] + k)];
-                picture[i] = storeByte(p);
-                over[i] = storeByte(scanTone(family, f, c, p));
-                alone[i] = storeByte(scanTone(family, f, c, 0.0));
+    for (const std::int32_t pixelBytes : {kPackedPixelBytes, kOpaquePixelBytes}) {
+        SCOPED_TRACE(::testing::Message() << pixelBytes << "-byte pixels");
+        const auto bytes = static_cast<std::size_t>(pixelBytes);
+        SeededBytes random(0x9A11u);
+        constexpr std::int32_t kWidth = 61;
+        std::vector<std::uint8_t> scanRow(bytes * kWidth);
+        std::vector<std::uint8_t> picRow(bytes * kWidth);
+        random.fill(scanRow.data(), scanRow.size());
+        random.fill(picRow.data(), picRow.size());
+        const auto risingOffsets = [&](std::int32_t count) {
+            std::vector<std::int32_t> offsets(static_cast<std::size_t>(count));
+            const auto steps = static_cast<std::int32_t>(random.next() % 4);
+            std::int32_t column = static_cast<std::int32_t>(random.next() % kWidth);
+            for (std::int32_t i = 0; i < count; ++i) {
+                column += static_cast<std::int32_t>(random.next() % (steps == 3 ? 7 : steps + 1));
+                if (column > kWidth - 1) column = kWidth - 1;
+                offsets[static_cast<std::size_t>(i)] = pixelBytes * column;
             }
-        }
+            return offsets;
+        };
+        for (int trial = 0; trial < 600; ++trial) {
+            const auto count = static_cast<std::int32_t>(trial % 41);
+            const std::vector<std::int32_t> scanAt = risingOffsets(count);
+            const std::vector<std::int32_t> picAt = risingOffsets(count);
+            const ToneFamily family = trial % 2 == 0 ? ToneFamily::Dimming : ToneFamily::Whitening;
+            const double s = trial % 7 == 0 ? 1.0 : unitDouble(random);
+            const ToneFactors f = toneFactors(s);
+            PictureToneTable pictureTable;
+            ScanToneTable scanTable;
+            fillPictureTones(family, f, pictureTable);
+            fillScanTones(family, f, scanTable);
 
-        // The plain table form (null), and for three-byte pixels every kernel set's own
-        // pixel runs.
-        std::vector<const KernelSet*> forms{nullptr};
-        for (const KernelSet* set : runnableKernelSets()) {
-            if (set->pictureRun != nullptr && pixelBytes == kPackedPixelBytes) forms.push_back(set);
-        }
-        for (const KernelSet* kernels : forms) {
-            const std::string name = kernels == nullptr ? "table form" : std::string(kernels->name) + " pixel runs";
-            std::vector<std::uint8_t> got(picture.size() + 3, 0xA5);  // three guard bytes
-            const auto run = [&](const std::uint8_t* under) {
-                std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
-                if (kernels == nullptr) {
-                    scanRunScalar(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count, pixelBytes,
-                                  scanTable);
-                } else {
-                    kernels->scanRun(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
-                                     3 * kWidth, family, f);
+            std::vector<std::uint8_t> picture(bytes * static_cast<std::size_t>(count), kOpaqueByte);
+            std::vector<std::uint8_t> over(picture.size(), kOpaqueByte);
+            std::vector<std::uint8_t> alone(picture.size(), kOpaqueByte);
+            for (std::size_t pixel = 0; pixel < static_cast<std::size_t>(count); ++pixel) {
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t i = bytes * pixel + static_cast<std::size_t>(k);
+                    const double p = pictureTone(family, f, picRow[static_cast<std::size_t>(picAt[pixel] + k)]);
+                    const double c = scanRow[static_cast<std::size_t>(scanAt[pixel] + k)];
+                    picture[i] = storeByte(p);
+                    over[i] = storeByte(scanTone(family, f, c, p));
+                    alone[i] = storeByte(scanTone(family, f, c, 0.0));
                 }
-            };
-            if (kernels == nullptr) {
-                pictureRunScalar(got.data(), picRow.data(), picAt.data(), count, pixelBytes, pictureTable);
-                ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
-                    << name << " picture, trial " << trial;
-                ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
-            } else {
-                // With the tone's integer form, and with it refused, which takes the doubles.
-                PictureToneIntegers integers = findPictureToneIntegers(family, pictureTable);
-                const bool found = integers.exact;
-                for (bool exact : {true, false}) {
-                    if (exact && !found) continue;
-                    integers.exact = exact;
+            }
+
+            // The plain table form (null), and for three-byte pixels every kernel set's own
+            // pixel runs.
+            std::vector<const KernelSet*> forms{nullptr};
+            for (const KernelSet* set : runnableKernelSets()) {
+                if (set->pictureRun != nullptr && pixelBytes == kPackedPixelBytes) forms.push_back(set);
+            }
+            for (const KernelSet* kernels : forms) {
+                const std::string name = kernels == nullptr ? "table form" : std::string(kernels->name) + " pixel runs";
+                std::vector<std::uint8_t> got(picture.size() + 3, 0xA5);  // three guard bytes
+                const auto run = [&](const std::uint8_t* under) {
                     std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
-                    kernels->pictureRun(got.data(), picRow.data(), picAt.data(), count, 3 * kWidth, family, f,
-                                        integers);
+                    if (kernels == nullptr) {
+                        scanRunScalar(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count, pixelBytes,
+                                      scanTable);
+                    } else {
+                        kernels->scanRun(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
+                                         3 * kWidth, family, f);
+                    }
+                };
+                if (kernels == nullptr) {
+                    pictureRunScalar(got.data(), picRow.data(), picAt.data(), count, pixelBytes, pictureTable);
                     ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
-                        << name << (exact ? " integer" : " double") << " picture, trial " << trial;
+                        << name << " picture, trial " << trial;
                     ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
+                } else {
+                    // With the tone's integer form, and with it refused, which takes the doubles.
+                    PictureToneIntegers integers = findPictureToneIntegers(family, pictureTable);
+                    const bool found = integers.exact;
+                    for (bool exact : {true, false}) {
+                        if (exact && !found) continue;
+                        integers.exact = exact;
+                        std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
+                        kernels->pictureRun(got.data(), picRow.data(), picAt.data(), count, 3 * kWidth, family, f,
+                                            integers);
+                        ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
+                            << name << (exact ? " integer" : " double") << " picture, trial " << trial;
+                        ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
+                    }
                 }
+                run(picRow.data());
+                ASSERT_TRUE(std::equal(over.begin(), over.end(), got.begin())) << name << " scan over picture, trial " << trial;
+                ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
+                run(nullptr);
+                ASSERT_TRUE(std::equal(alone.begin(), alone.end(), got.begin())) << name << " scan alone, trial " << trial;
             }
-            run(picRow.data());
-            ASSERT_TRUE(std::equal(over.begin(), over.end(), got.begin())) << name << " scan over picture, trial " << trial;
-            ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
-            run(nullptr);
-            ASSERT_TRUE(std::equal(alone.begin(), alone.end(), got.begin())) << name << " scan alone, trial " << trial;
         }
     }
-  }
 }
 
 // Stage times to build the tone tables for: the ones the timeline gives for the sweep's

@@ -186,6 +186,48 @@ TEST(Frei0rPlugin, MatchesTheCoreAtEveryPositionAndSize)
     }
 }
 
+// The three frames side by side in one block, each between guard bands of seeded bytes a
+// row and more wide: at positions in every segment the plug-in writes the output frame
+// and nothing else, and reads no byte it changes. (The sanitizer build also runs
+// MatchesTheCoreAtEveryPositionAndSize, where each frame is a block of exactly its size.)
+TEST(Frei0rPlugin, WritesOnlyTheOutputFrame)
+{
+    const double positions[] = {0.0, 0.05, 0.16, 0.2, 0.25, 0.27, 0.5, 0.8, 1.0};
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+        const std::size_t frameBytes =
+            static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
+        const std::size_t guardBytes = static_cast<std::size_t>(size.width) * 4 + 64;
+        std::vector<std::uint32_t> block((3 * frameBytes + 4 * guardBytes) / 4);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
+        SeededBytes(600).fill(bytes, block.size() * 4);
+        const std::vector<std::uint32_t> before = block;
+        const auto frameAt = [&](int i) {
+            const std::size_t at = guardBytes + static_cast<std::size_t>(i) * (frameBytes + guardBytes);
+            return reinterpret_cast<std::uint32_t*>(bytes + at);
+        };
+        std::uint32_t* clipA = frameAt(0);
+        std::uint32_t* clipB = frameAt(1);
+        std::uint32_t* output = frameAt(2);
+        const auto* outputBegin = reinterpret_cast<const std::uint8_t*>(output);
+
+        f0r_instance_t instance =
+            f0r_construct(static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+        ASSERT_NE(instance, nullptr);
+        for (double p : positions) {
+            SCOPED_TRACE(p);
+            f0r_set_param_value(instance, &p, 0);
+            f0r_update2(instance, 0.0, clipA, clipB, nullptr, output);
+            for (std::size_t i = 0; i < block.size() * 4; ++i) {
+                const bool inOutput = bytes + i >= outputBegin && bytes + i < outputBegin + frameBytes;
+                if (inOutput) continue;
+                ASSERT_EQ(bytes[i], reinterpret_cast<const std::uint8_t*>(before.data())[i]) << "byte " << i;
+            }
+        }
+        f0r_destruct(instance);
+    }
+}
+
 TEST(Frei0rPlugin, ShowsTheNearerClipForPositionsOutsideTheTransition)
 {
     const double inf = std::numeric_limits<double>::infinity();
