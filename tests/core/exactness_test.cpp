@@ -343,9 +343,8 @@ TEST(SampleOffsets, BothWidthsMatchTheFormula)
 // clip A row of seeded bytes, with sample offsets that rise by random steps: repeated
 // samples, neighbours, wide jumps, runs reaching the row's last pixel, every length
 // from 0 to 40. The row buffer ends at the row's last byte, so a read past it faults
-// under the sanitizers. Pixels of three bytes run through every form; pixels of four
-// bytes, which the table form serves, come out with the same colour bytes and the fourth
-// byte opaque.
+// under the sanitizers. Pixels of four bytes come out with the colour bytes the rules
+// give and the fourth byte opaque.
 TEST(PixelRuns, EveryFormMatchesTheToneRules)
 {
     for (const std::int32_t pixelBytes : {kPackedPixelBytes, kOpaquePixelBytes}) {
@@ -394,11 +393,10 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
                 }
             }
 
-            // The plain table form (null), and for three-byte pixels every kernel set's own
-            // pixel runs.
+            // The plain table form (null), and every kernel set's own pixel runs.
             std::vector<const KernelSet*> forms{nullptr};
             for (const KernelSet* set : runnableKernelSets()) {
-                if (set->pictureRun != nullptr && pixelBytes == kPackedPixelBytes) forms.push_back(set);
+                if (set->pictureRun != nullptr) forms.push_back(set);
             }
             for (const KernelSet* kernels : forms) {
                 const std::string name = kernels == nullptr ? "table form" : std::string(kernels->name) + " pixel runs";
@@ -410,7 +408,7 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
                                       scanTable);
                     } else {
                         kernels->scanRun(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
-                                         3 * kWidth, family, f);
+                                         pixelBytes * kWidth, pixelBytes, family, f);
                     }
                 };
                 if (kernels == nullptr) {
@@ -426,8 +424,8 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
                         if (exact && !found) continue;
                         integers.exact = exact;
                         std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
-                        kernels->pictureRun(got.data(), picRow.data(), picAt.data(), count, 3 * kWidth, family, f,
-                                            integers);
+                        kernels->pictureRun(got.data(), picRow.data(), picAt.data(), count, pixelBytes * kWidth,
+                                            pixelBytes, family, f, integers);
                         ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
                             << name << (exact ? " integer" : " double") << " picture, trial " << trial;
                         ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;

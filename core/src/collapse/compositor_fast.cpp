@@ -77,7 +77,7 @@ struct Painter {
                  std::int32_t count) const
     {
         if (tables == nullptr) {
-            kernels.pictureRun(out, picRow, offsets, count, rowBytes, family, factors, pictureIntegers);
+            kernels.pictureRun(out, picRow, offsets, count, rowBytes, pixelBytes, family, factors, pictureIntegers);
         } else {
             pictureRunScalar(out, picRow, offsets, count, pixelBytes, tables->picture);
         }
@@ -95,7 +95,7 @@ struct Painter {
             const std::int32_t* under = picRow != nullptr ? picOffsets + (chunk - x0) : nullptr;
             std::uint8_t* o = pixel(out, chunk, pixelBytes);
             if (tables == nullptr) {
-                kernels.scanRun(o, row.source, scanOffsets, picRow, under, n, rowBytes, family, factors);
+                kernels.scanRun(o, row.source, scanOffsets, picRow, under, n, rowBytes, pixelBytes, family, factors);
             } else {
                 scanRunScalar(o, row.source, scanOffsets, picRow, under, n, pixelBytes, tables->scan);
             }
@@ -244,8 +244,7 @@ void composeTubeFast(const WorkArea& work, const PictureRect& pic, const ScanTra
         composeTube(work, pic, trap, tone, s);
         return;
     }
-    // The processor's pixel runs serve three-byte pixels; four-byte ones take the tables.
-    if (kernels.pictureRun == nullptr || kernels.scanRun == nullptr || work.pixelBytes != kPackedPixelBytes) {
+    if (kernels.pictureRun == nullptr || kernels.scanRun == nullptr) {
         composeWithTables(kernels, work, pic, trap, tone, s);
     } else {
         composeRows(kernels, nullptr, work, pic, trap, tone, s);

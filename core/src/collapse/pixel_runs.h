@@ -5,7 +5,7 @@
 //
 // The plain form here looks each component up in the tone tables. Processor forms that
 // evaluate the tone rules from the factors instead (PictureRunKernel and ScanRunKernel in
-// kernels/kernel_set.h, three-byte pixels) give the same bytes.
+// kernels/kernel_set.h) give the same bytes.
 #include <cstdint>
 
 #include "collapse/shapes.h"

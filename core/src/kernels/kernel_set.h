@@ -23,21 +23,24 @@ using MultiplyBytesKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, 
 // The same on four-byte pixels: bytes 0..2 of each of the pixels mapped, byte 3 kOpaqueByte.
 using MultiplyOpaquePixelsKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
                                             const ByteMultiplier& m);
-// The pixel loops evaluated from the tone factors (collapse/pixel_runs.h).
+// The pixel loops evaluated from the tone factors (collapse/pixel_runs.h), on pixels of
+// pixelBytes (3 or 4) bytes in rows of rowBytes bytes.
 using PictureRunKernel = void (*)(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets,
-                                  std::int32_t count, std::int32_t rowBytes, ToneFamily family,
-                                  const ToneFactors& factors, const PictureToneIntegers& integers);
+                                  std::int32_t count, std::int32_t rowBytes, std::int32_t pixelBytes,
+                                  ToneFamily family, const ToneFactors& factors,
+                                  const PictureToneIntegers& integers);
 using ScanRunKernel = void (*)(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                                const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
-                               std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors);
+                               std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family,
+                               const ToneFactors& factors);
 
 struct KernelSet {
     const char* name;
     SampleOffsetsKernel sampleOffsets;
     MultiplyBytesKernel multiplyBytes;
     MultiplyOpaquePixelsKernel multiplyOpaquePixels;
-    PictureRunKernel pictureRun;  // three-byte pixels; null: table form
-    ScanRunKernel scanRun;        // three-byte pixels; null: table form
+    PictureRunKernel pictureRun;  // null: table form
+    ScanRunKernel scanRun;        // null: table form
 };
 
 // The plain C++ forms; they run on every processor.

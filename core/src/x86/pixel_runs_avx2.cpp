@@ -1,7 +1,8 @@
 // The pixel loops with 256-bit integer vectors, eight pixels at a time: the tone rules'
 // own double expressions, four components per instruction, with IEEE results identical
 // to the scalar ones; the picture layer alone takes the tone's integer form where one
-// reproduces its table (collapse/picture_tone_integers.h).
+// reproduces its table (collapse/picture_tone_integers.h). Pixels of three bytes are
+// gathered from 16-byte loads; pixels of four bytes one 32-bit load each.
 #include <immintrin.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "collapse/output_byte.h"
 #include "collapse/picture_tone_integers.h"
 #include "collapse/pixel_runs.h"
+#include "tubeoff/work_area.h"
 #include "x86/x86_kernels.h"
 
 namespace tubeoff {
@@ -196,32 +198,162 @@ TARGET inline void storeTwentyFour(std::uint8_t* out, const __m128i (&low)[3], c
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
 }
 
-template <ToneFamily F>
+// Pixels of four bytes: one 32-bit load per pixel, the fourth byte never used.
+template <int k>
+TARGET inline __m128i componentLanes()  // byte k of each of four pixels into 32-bit lanes
+{
+    return _mm_setr_epi8(k, -1, -1, -1, k + 4, -1, -1, -1, k + 8, -1, -1, -1, k + 12, -1, -1, -1);
+}
+
+// Component bytes of four pixels' 32-bit values: (c0 & 255) | (c1 & 255) << 8 | (c2 & 255) << 16,
+// with the fourth byte opaque.
+TARGET inline __m256i opaquePixels(__m256i c0, __m256i c1, __m256i c2)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(c0, byte), _mm256_slli_epi32(_mm256_and_si256(c1, byte), 8)),
+                           _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c2, byte), 16), opaque));
+}
+
+TARGET inline __m128i opaquePixels(__m128i c0, __m128i c1, __m128i c2)
+{
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(c0, byte), _mm_slli_epi32(_mm_and_si128(c1, byte), 8)),
+                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(c2, byte), 16), opaque));
+}
+
+// How runs of each pixel size load eight and four pixels, split them into components as
+// doubles and store them. Eight pixels are two lanes of four: pixels 0..3 in the low lane.
+template <int PixelBytes>
+struct PixelForm;
+
+template <>
+struct PixelForm<3> {
+    TARGET static __m256i eight(const std::uint8_t* row, const std::int32_t* offsets, std::int32_t rowBytes)
+    {
+        return gatherEight(row, offsets, rowBytes);
+    }
+    TARGET static __m128i four(const std::uint8_t* row, const std::int32_t* offsets, std::int32_t rowBytes)
+    {
+        return gatherFour(row, offsets, rowBytes);
+    }
+    template <int k>
+    TARGET static Quarters components(__m256i bytes)
+    {
+        return quarters<k>(bytes);
+    }
+    template <int k>
+    TARGET static __m256d components(__m128i bytes)
+    {
+        return quarter<k>(bytes);
+    }
+    TARGET static void storeEight(std::uint8_t* out, const __m128i (&low)[3], const __m128i (&high)[3])
+    {
+        storeTwentyFour(out, low, high);
+    }
+    TARGET static void storeFour(std::uint8_t* out, __m128i a, __m128i b, __m128i c)
+    {
+        storeTwelve(out, a, b, c);
+    }
+    // The toned bytes of eight and of four pixels as loaded.
+    TARGET static void storeEightBytes(std::uint8_t* out, __m256i bytes)
+    {
+        // Twelve bytes from each lane, one after the other.
+        const __m256i packed = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    TARGET static void storeFourBytes(std::uint8_t* out, __m128i bytes)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        const std::int32_t tail = _mm_extract_epi32(bytes, 2);
+        std::memcpy(out + 8, &tail, 4);
+    }
+    static void finishPixel(std::uint8_t*) {}
+};
+
+template <>
+struct PixelForm<4> {
+    TARGET static __m256i eight(const std::uint8_t* row, const std::int32_t* offsets, std::int32_t)
+    {
+        return _mm256_set_m128i(four(row, offsets + 4, 0), four(row, offsets, 0));
+    }
+    TARGET static __m128i four(const std::uint8_t* row, const std::int32_t* offsets, std::int32_t)
+    {
+        return _mm_setr_epi32(word(row + offsets[0]), word(row + offsets[1]), word(row + offsets[2]),
+                              word(row + offsets[3]));
+    }
+    static std::int32_t word(const std::uint8_t* at)
+    {
+        std::int32_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    }
+    template <int k>
+    TARGET static Quarters components(__m256i bytes)
+    {
+        const __m256i lanes = _mm256_shuffle_epi8(bytes, bothLanes(componentLanes<k>()));
+        return Quarters{_mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes)),
+                        _mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1))};
+    }
+    template <int k>
+    TARGET static __m256d components(__m128i bytes)
+    {
+        return _mm256_cvtepi32_pd(_mm_shuffle_epi8(bytes, componentLanes<k>()));
+    }
+    TARGET static void storeEight(std::uint8_t* out, const __m128i (&low)[3], const __m128i (&high)[3])
+    {
+        const __m256i v = opaquePixels(_mm256_set_m128i(high[0], low[0]), _mm256_set_m128i(high[1], low[1]),
+                                       _mm256_set_m128i(high[2], low[2]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    }
+    TARGET static void storeFour(std::uint8_t* out, __m128i a, __m128i b, __m128i c)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), opaquePixels(a, b, c));
+    }
+    TARGET static void storeEightBytes(std::uint8_t* out, __m256i bytes)
+    {
+        const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(bytes, opaque));
+    }
+    TARGET static void storeFourBytes(std::uint8_t* out, __m128i bytes)
+    {
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(bytes, opaque));
+    }
+    static void finishPixel(std::uint8_t* out) { out[3] = kOpaqueByte; }
+};
+
+template <ToneFamily F, int P>
 TARGET void pictureRun(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
                        std::int32_t rowBytes, const ToneFactors& f)
 {
+    using Form = PixelForm<P>;
     const ToneVectors t = toneVectors(f);
     std::int32_t i = 0;
-    for (; i + 8 <= count; i += 8, out += 24) {
-        const __m256i c = gatherEight(row, offsets + i, rowBytes);
-        const Quarters q0 = quarters<0>(c);
-        const Quarters q1 = quarters<1>(c);
-        const Quarters q2 = quarters<2>(c);
+    for (; i + 8 <= count; i += 8, out += 8 * P) {
+        const __m256i c = Form::eight(row, offsets + i, rowBytes);
+        const Quarters q0 = Form::template components<0>(c);
+        const Quarters q1 = Form::template components<1>(c);
+        const Quarters q2 = Form::template components<2>(c);
         const __m128i low[3] = {truncated(pictureTones<F>(q0.low, t)), truncated(pictureTones<F>(q1.low, t)),
                                 truncated(pictureTones<F>(q2.low, t))};
         const __m128i high[3] = {truncated(pictureTones<F>(q0.high, t)), truncated(pictureTones<F>(q1.high, t)),
                                  truncated(pictureTones<F>(q2.high, t))};
-        storeTwentyFour(out, low, high);
+        Form::storeEight(out, low, high);
     }
     if (i + 4 <= count) {
-        const __m128i c = gatherFour(row, offsets + i, rowBytes);
-        storeTwelve(out, truncated(pictureTones<F>(quarter<0>(c), t)), truncated(pictureTones<F>(quarter<1>(c), t)),
-                    truncated(pictureTones<F>(quarter<2>(c), t)));
+        const __m128i c = Form::four(row, offsets + i, rowBytes);
+        Form::storeFour(out, truncated(pictureTones<F>(Form::template components<0>(c), t)),
+                        truncated(pictureTones<F>(Form::template components<1>(c), t)),
+                        truncated(pictureTones<F>(Form::template components<2>(c), t)));
         i += 4;
-        out += 12;
+        out += 4 * P;
     }
-    for (; i < count; ++i, out += 3) {
+    for (; i < count; ++i, out += P) {
         for (int k = 0; k < 3; ++k) out[k] = storeByte(pictureTone(F, f, row[offsets[i] + k]));
+        Form::finishPixel(out);
     }
 }
 
@@ -250,90 +382,126 @@ TARGET inline __m128i integerTones(__m128i c, const PictureToneIntegers& form)
 }
 
 // Picture layer alone with the tone's integer form. The dimming multiplier has no byte
-// above its threshold (255), so no byte needs burning out.
-template <ToneFamily F>
+// above its threshold (255), so no byte needs burning out. Every loaded byte is toned;
+// a four-byte pixel's fourth byte is then made opaque.
+template <ToneFamily F, int P>
 TARGET void integerPictureRun(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets,
                               std::int32_t count, std::int32_t rowBytes, const PictureToneIntegers& form)
 {
+    using Form = PixelForm<P>;
     std::int32_t i = 0;
-    for (; i + 8 <= count; i += 8, out += 24) {
-        const __m256i c = gatherEight(row, offsets + i, rowBytes);
+    for (; i + 8 <= count; i += 8, out += 8 * P) {
+        const __m256i c = Form::eight(row, offsets + i, rowBytes);
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i bytes = _mm256_packus_epi16(integerTones<F>(_mm256_unpacklo_epi8(c, zero), form),
-                                                  integerTones<F>(_mm256_unpackhi_epi8(c, zero), form));
-        // Twelve bytes from each lane, one after the other.
-        const __m256i packed = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+        Form::storeEightBytes(out, _mm256_packus_epi16(integerTones<F>(_mm256_unpacklo_epi8(c, zero), form),
+                                                       integerTones<F>(_mm256_unpackhi_epi8(c, zero), form)));
     }
     if (i + 4 <= count) {
-        const __m128i c = gatherFour(row, offsets + i, rowBytes);
+        const __m128i c = Form::four(row, offsets + i, rowBytes);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_packus_epi16(integerTones<F>(_mm_unpacklo_epi8(c, zero), form),
-                                               integerTones<F>(_mm_unpackhi_epi8(c, zero), form));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-        const std::int32_t tail = _mm_extract_epi32(bytes, 2);
-        std::memcpy(out + 8, &tail, 4);
+        Form::storeFourBytes(out, _mm_packus_epi16(integerTones<F>(_mm_unpacklo_epi8(c, zero), form),
+                                                   integerTones<F>(_mm_unpackhi_epi8(c, zero), form)));
         i += 4;
-        out += 12;
+        out += 4 * P;
     }
-    for (; i < count; ++i, out += 3) {
+    for (; i < count; ++i, out += P) {
         for (int k = 0; k < 3; ++k) out[k] = integerPictureByte(form, row[offsets[i] + k]);
+        Form::finishPixel(out);
     }
 }
 
 // Scan-line pixels over picture-layer values (Over) or over none.
-template <ToneFamily F, bool Over>
+template <ToneFamily F, bool Over, int P>
 TARGET void scanRun(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                     const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
                     std::int32_t rowBytes, const ToneFactors& f)
 {
+    using Form = PixelForm<P>;
     const ToneVectors t = toneVectors(f);
     const __m256d none = _mm256_setzero_pd();
     std::int32_t i = 0;
-    for (; i + 8 <= count; i += 8, out += 24) {
-        const __m256i c = gatherEight(scanRow, scanOffsets + i, rowBytes);
+    for (; i + 8 <= count; i += 8, out += 8 * P) {
+        const __m256i c = Form::eight(scanRow, scanOffsets + i, rowBytes);
         Quarters p0{none, none};
         Quarters p1{none, none};
         Quarters p2{none, none};
         if (Over) {
-            const __m256i p = gatherEight(picRow, picOffsets + i, rowBytes);
-            p0 = quarters<0>(p);
-            p1 = quarters<1>(p);
-            p2 = quarters<2>(p);
+            const __m256i p = Form::eight(picRow, picOffsets + i, rowBytes);
+            p0 = Form::template components<0>(p);
+            p1 = Form::template components<1>(p);
+            p2 = Form::template components<2>(p);
             p0 = {pictureTones<F>(p0.low, t), pictureTones<F>(p0.high, t)};
             p1 = {pictureTones<F>(p1.low, t), pictureTones<F>(p1.high, t)};
             p2 = {pictureTones<F>(p2.low, t), pictureTones<F>(p2.high, t)};
         }
-        const Quarters c0 = quarters<0>(c);
-        const Quarters c1 = quarters<1>(c);
-        const Quarters c2 = quarters<2>(c);
+        const Quarters c0 = Form::template components<0>(c);
+        const Quarters c1 = Form::template components<1>(c);
+        const Quarters c2 = Form::template components<2>(c);
         const __m128i low[3] = {truncated(scanTones<F>(c0.low, p0.low, t)), truncated(scanTones<F>(c1.low, p1.low, t)),
                                 truncated(scanTones<F>(c2.low, p2.low, t))};
         const __m128i high[3] = {truncated(scanTones<F>(c0.high, p0.high, t)),
                                  truncated(scanTones<F>(c1.high, p1.high, t)),
                                  truncated(scanTones<F>(c2.high, p2.high, t))};
-        storeTwentyFour(out, low, high);
+        Form::storeEight(out, low, high);
     }
     if (i + 4 <= count) {
-        const __m128i c = gatherFour(scanRow, scanOffsets + i, rowBytes);
+        const __m128i c = Form::four(scanRow, scanOffsets + i, rowBytes);
         __m256d p[3] = {none, none, none};
         if (Over) {
-            const __m128i b = gatherFour(picRow, picOffsets + i, rowBytes);
-            p[0] = pictureTones<F>(quarter<0>(b), t);
-            p[1] = pictureTones<F>(quarter<1>(b), t);
-            p[2] = pictureTones<F>(quarter<2>(b), t);
+            const __m128i b = Form::four(picRow, picOffsets + i, rowBytes);
+            p[0] = pictureTones<F>(Form::template components<0>(b), t);
+            p[1] = pictureTones<F>(Form::template components<1>(b), t);
+            p[2] = pictureTones<F>(Form::template components<2>(b), t);
         }
-        storeTwelve(out, truncated(scanTones<F>(quarter<0>(c), p[0], t)),
-                    truncated(scanTones<F>(quarter<1>(c), p[1], t)), truncated(scanTones<F>(quarter<2>(c), p[2], t)));
+        Form::storeFour(out, truncated(scanTones<F>(Form::template components<0>(c), p[0], t)),
+                        truncated(scanTones<F>(Form::template components<1>(c), p[1], t)),
+                        truncated(scanTones<F>(Form::template components<2>(c), p[2], t)));
         i += 4;
-        out += 12;
+        out += 4 * P;
     }
-    for (; i < count; ++i, out += 3) {
+    for (; i < count; ++i, out += P) {
         for (int k = 0; k < 3; ++k) {
             const double p = Over ? pictureTone(F, f, picRow[picOffsets[i] + k]) : 0.0;
             out[k] = storeByte(scanTone(F, f, scanRow[scanOffsets[i] + k], p));
         }
+        Form::finishPixel(out);
+    }
+}
+
+template <int P>
+void pictureRunOf(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
+                  std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors,
+                  const PictureToneIntegers& integers)
+{
+    const bool dimming = family == ToneFamily::Dimming;
+    if (integers.exact && integers.family == family) {
+        if (dimming) {
+            integerPictureRun<ToneFamily::Dimming, P>(out, row, offsets, count, rowBytes, integers);
+        } else {
+            integerPictureRun<ToneFamily::Whitening, P>(out, row, offsets, count, rowBytes, integers);
+        }
+    } else if (dimming) {
+        pictureRun<ToneFamily::Dimming, P>(out, row, offsets, count, rowBytes, factors);
+    } else {
+        pictureRun<ToneFamily::Whitening, P>(out, row, offsets, count, rowBytes, factors);
+    }
+}
+
+template <int P>
+void scanRunOf(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+               const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count, std::int32_t rowBytes,
+               ToneFamily family, const ToneFactors& f)
+{
+    if (family == ToneFamily::Dimming) {
+        if (picRow != nullptr) {
+            scanRun<ToneFamily::Dimming, true, P>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, f);
+        } else {
+            scanRun<ToneFamily::Dimming, false, P>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, f);
+        }
+    } else if (picRow != nullptr) {
+        scanRun<ToneFamily::Whitening, true, P>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, f);
+    } else {
+        scanRun<ToneFamily::Whitening, false, P>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, f);
     }
 }
 
@@ -342,37 +510,24 @@ TARGET void scanRun(std::uint8_t* out, const std::uint8_t* scanRow, const std::i
 }  // namespace
 
 void pictureRunAvx2(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
-                       std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors,
-                       const PictureToneIntegers& integers)
+                    std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family, const ToneFactors& factors,
+                    const PictureToneIntegers& integers)
 {
-    const bool dimming = family == ToneFamily::Dimming;
-    if (integers.exact && integers.family == family) {
-        if (dimming) {
-            integerPictureRun<ToneFamily::Dimming>(out, row, offsets, count, rowBytes, integers);
-        } else {
-            integerPictureRun<ToneFamily::Whitening>(out, row, offsets, count, rowBytes, integers);
-        }
-    } else if (dimming) {
-        pictureRun<ToneFamily::Dimming>(out, row, offsets, count, rowBytes, factors);
+    if (pixelBytes == kOpaquePixelBytes) {
+        pictureRunOf<kOpaquePixelBytes>(out, row, offsets, count, rowBytes, family, factors, integers);
     } else {
-        pictureRun<ToneFamily::Whitening>(out, row, offsets, count, rowBytes, factors);
+        pictureRunOf<kPackedPixelBytes>(out, row, offsets, count, rowBytes, family, factors, integers);
     }
 }
 
 void scanRunAvx2(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
-                    const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
-                    std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors)
+                 const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
+                 std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family, const ToneFactors& factors)
 {
-    if (family == ToneFamily::Dimming) {
-        if (picRow != nullptr) {
-            scanRun<ToneFamily::Dimming, true>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, factors);
-        } else {
-            scanRun<ToneFamily::Dimming, false>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, factors);
-        }
-    } else if (picRow != nullptr) {
-        scanRun<ToneFamily::Whitening, true>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, factors);
+    if (pixelBytes == kOpaquePixelBytes) {
+        scanRunOf<kOpaquePixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, family, factors);
     } else {
-        scanRun<ToneFamily::Whitening, false>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, factors);
+        scanRunOf<kPackedPixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, family, factors);
     }
 }
 

@@ -10,7 +10,7 @@ void addX86KernelSets(KernelSetList& list)
                                      nullptr, nullptr};
     static constexpr KernelSet kAvx{"avx", sampleOffsetsAvx, multiplyBytesSse2, multiplyOpaquePixelsSse2,
                                     nullptr, nullptr};
-    static constexpr KernelSet kAvx2{"avx2", sampleOffsetsAvx, multiplyBytesSse2, multiplyOpaquePixelsSse2,
+    static constexpr KernelSet kAvx2{"avx2", sampleOffsetsAvx, multiplyBytesSse2, multiplyOpaquePixelsAvx2,
                                      pictureRunAvx2, scanRunAvx2};
     __builtin_cpu_init();
     list.add(kSse2);

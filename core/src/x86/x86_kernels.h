@@ -19,13 +19,15 @@ void multiplyOpaquePixelsSse2(const std::uint8_t* in, std::uint8_t* out, std::si
 void sampleOffsetsAvx(double origin, double span, double last, std::int32_t first, std::int32_t count,
                       std::int32_t pixelBytes, std::int32_t* out);
 
-// AVX2: the pixel loops, eight pixels at a time.
+// AVX2: the pixel loops and the multiplier on four-byte pixels, eight pixels at a time.
+void multiplyOpaquePixelsAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
+                              const ByteMultiplier& m);
 void pictureRunAvx2(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
-                    std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors,
+                    std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family, const ToneFactors& factors,
                     const PictureToneIntegers& integers);
 void scanRunAvx2(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                  const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
-                 std::int32_t rowBytes, ToneFamily family, const ToneFactors& factors);
+                 std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family, const ToneFactors& factors);
 
 // Columns c of four lanes as byte offsets PixelBytes * c, PixelBytes 3 or 4.
 template <std::int32_t PixelBytes>
