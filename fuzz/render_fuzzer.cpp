@@ -7,7 +7,9 @@
 //   0  rectangle width, 0..64          1  rectangle height, 0..64
 //   2  extra frame width, 0..7         3  originX, 0..extra frame width
 //   4  originY, 0..3                   5..8  progress, the float's bits, little-endian
-//   9  bit 0: which renderer draws first (0 reference, 1 fast)
+//   9  bit 0: which renderer draws first (0 reference, 1 fast); bit 1: pixels of four
+//      bytes in packed rows (otherwise three bytes, rows padded to four); bit 2: row 0
+//      last in memory (a negative row stride)
 //   10.. pixel bytes of clips A and B, repeated to fill them (seeded when absent)
 #include <cstddef>
 #include <cstdint>
@@ -38,15 +40,19 @@ struct Layout {
     std::int32_t frameWidth;
     std::int32_t originX;
     std::int32_t originY;
-    std::int32_t stride;
-    std::size_t offset;  // the rectangle's first byte in each frame
-    std::size_t bytes;   // frame size: up to the rectangle's last byte and no further
+    std::int32_t pixelBytes;
+    bool rowZeroLast;
+    std::int32_t stride;     // bytes from one line of memory to the next
+    std::int32_t firstLine;  // the memory line of the rectangle's first line in memory
+    std::size_t row0;        // the rectangle's row 0, pixel 0 in each frame
+    std::size_t bytes;       // frame size: up to the rectangle's last byte in memory and no further
 
     bool inside(std::size_t i) const
     {
-        const auto y = static_cast<std::int64_t>(i / static_cast<std::size_t>(stride));
+        const auto line = static_cast<std::int64_t>(i / static_cast<std::size_t>(stride));
         const auto x = static_cast<std::int64_t>(i % static_cast<std::size_t>(stride));
-        return y >= originY && y < originY + height && x >= 3 * originX && x < 3 * (originX + width);
+        return line >= firstLine && line < firstLine + height && x >= pixelBytes * originX &&
+               x < pixelBytes * (originX + width);
     }
 };
 
@@ -59,12 +65,19 @@ Layout layoutFrom(const Input& in)
     l.frameWidth = l.width + extra;
     l.originX = in.byte(3) % (extra + 1);
     l.originY = in.byte(4) % 4;
-    l.stride = tubeoff::rowStrideFor(l.frameWidth);
-    l.offset = static_cast<std::size_t>(tubeoff::rectangleOffset(l.originX, l.originY, l.stride));
-    l.bytes = l.offset;
-    if (l.width > 0 && l.height > 0) {
-        l.bytes += static_cast<std::size_t>(l.height - 1) * l.stride + 3 * static_cast<std::size_t>(l.width);
-    }
+    l.pixelBytes = (in.byte(9) & 2) != 0 ? tubeoff::kOpaquePixelBytes : tubeoff::kPackedPixelBytes;
+    l.rowZeroLast = (in.byte(9) & 4) != 0;
+    l.stride = l.pixelBytes == tubeoff::kPackedPixelBytes ? tubeoff::rowStrideFor(l.frameWidth)
+                                                          : l.pixelBytes * l.frameWidth;
+    // Row 0 last: the frame's rows below the rectangle's come after it in memory, where
+    // the frame ends, so its first memory line is the rectangle's last row.
+    l.firstLine = l.rowZeroLast ? 0 : l.originY;
+    const std::size_t first = static_cast<std::size_t>(l.firstLine) * l.stride +
+                              static_cast<std::size_t>(l.pixelBytes) * l.originX;
+    const bool empty = l.width == 0 || l.height == 0;
+    const std::size_t lastLine = empty ? 0 : static_cast<std::size_t>(l.height - 1) * l.stride;
+    l.row0 = l.rowZeroLast ? first + lastLine : first;
+    l.bytes = empty ? first : first + lastLine + static_cast<std::size_t>(l.pixelBytes) * l.width;
     return l;
 }
 
@@ -95,16 +108,19 @@ void fillPixels(std::uint8_t* a, std::uint8_t* b, std::size_t bytes, const Input
 
 [[noreturn]] void fail(const char* what, const Layout& l, float progress, std::size_t at)
 {
-    std::fprintf(stderr, "render_fuzzer: %s at byte %zu (rectangle %d x %d at %d, %d, frame width %d, %s)\n", what,
-                 at, l.width, l.height, l.originX, l.originY, l.frameWidth, tubeoff::describeProgress(progress).c_str());
+    std::fprintf(stderr,
+                 "render_fuzzer: %s at byte %zu (rectangle %d x %d at %d, %d, frame width %d, %d-byte pixels, row 0 %s, "
+                 "%s)\n",
+                 what, at, l.width, l.height, l.originX, l.originY, l.frameWidth, l.pixelBytes,
+                 l.rowZeroLast ? "last" : "first", tubeoff::describeProgress(progress).c_str());
     std::abort();
 }
 
 void render(const Layout& l, std::uint8_t* output, const std::uint8_t* a, const std::uint8_t* b, float progress,
             Renderer renderer)
 {
-    const tubeoff::WorkArea work =
-        tubeoff::makeWorkArea(output, a, b, l.frameWidth, l.originX, l.originY, l.width, l.height);
+    const tubeoff::WorkArea work{output + l.row0, a + l.row0, b + l.row0, l.rowZeroLast ? -l.stride : l.stride,
+                                 l.width, l.height, l.pixelBytes};
     tubeoff::renderFrame(work, progress, renderer);
 }
 
@@ -143,6 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (out1[i] != out2[i]) fail("the renderers differ", l, progress, i);
         if (l.inside(i)) {
             if (out3[i] != out1[i]) fail("the rectangle depends on the output's earlier bytes", l, progress, i);
+            const bool fourthByte = l.pixelBytes == tubeoff::kOpaquePixelBytes && (i % l.stride) % 4 == 3;
+            if (fourthByte && out1[i] != tubeoff::kOpaqueByte) fail("a fourth byte is not opaque", l, progress, i);
         } else {
             if (out1[i] != before[i]) fail("a byte outside the rectangle changed", l, progress, i);
             if (out3[i] != static_cast<std::uint8_t>(~before[i])) {
