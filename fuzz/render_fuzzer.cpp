@@ -109,8 +109,8 @@ void fillPixels(std::uint8_t* a, std::uint8_t* b, std::size_t bytes, const Input
 [[noreturn]] void fail(const char* what, const Layout& l, float progress, std::size_t at)
 {
     std::fprintf(stderr,
-                 "render_fuzzer: %s at byte %zu (rectangle %d x %d at %d, %d, frame width %d, %d-byte pixels, row 0 %s, "
-                 "%s)\n",
+                 "render_fuzzer: %s at byte %zu (rectangle %d x %d at %d, %d, frame width %d, "
+                 "%d-byte pixels, row 0 %s, %s)\n",
                  what, at, l.width, l.height, l.originX, l.originY, l.frameWidth, l.pixelBytes,
                  l.rowZeroLast ? "last" : "first", tubeoff::describeProgress(progress).c_str());
     std::abort();
@@ -119,8 +119,8 @@ void fillPixels(std::uint8_t* a, std::uint8_t* b, std::size_t bytes, const Input
 void render(const Layout& l, std::uint8_t* output, const std::uint8_t* a, const std::uint8_t* b, float progress,
             Renderer renderer)
 {
-    const tubeoff::WorkArea work{output + l.row0, a + l.row0, b + l.row0, l.rowZeroLast ? -l.stride : l.stride,
-                                 l.width, l.height, l.pixelBytes};
+    const std::int32_t stride = l.rowZeroLast ? -l.stride : l.stride;
+    const tubeoff::WorkArea work{output + l.row0, a + l.row0, b + l.row0, stride, l.width, l.height, l.pixelBytes};
     tubeoff::renderFrame(work, progress, renderer);
 }
 

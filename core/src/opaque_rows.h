@@ -1,7 +1,7 @@
 #pragma once
 // Rows of four-byte pixels whose fourth byte is opaque: the end copy and the black fill
 // of frames with four bytes a pixel. Plain loops over whole pixels that the compiler turns
-// into vector code (the file is built for it).
+// into vector code (the file is built for it); the fill uses the C library's where it can.
 #include <cstddef>
 #include <cstdint>
 

@@ -6,7 +6,8 @@
 // stride is negative where row 0 is the last line of the buffer (a top-down frame drawn as
 // the host's bottom-up one). Pixels of three bytes are the Windows host's layout; pixels of
 // four bytes (RGBA8888 frames) carry a fourth byte that renderers write as 255 in the output
-// and never read in the sources. The three colour bytes come out the same in either layout.
+// and whose value in the sources never matters. The three colour bytes of a pixel are
+// treated alike, and come out the same in either layout.
 // The frames belong to the caller; renderers write only the rectangle's pixels of the
 // output frame and only read the sources.
 #include <cstddef>

@@ -18,8 +18,10 @@ __attribute__((target("avx2"))) inline __m256i multiplyThirtyTwo(__m256i c, cons
     const __m256i ones = _mm256_set1_epi8(-1);
     const __m256i c0 = _mm256_unpacklo_epi8(c, zero);
     const __m256i c1 = _mm256_unpackhi_epi8(c, zero);
-    const __m256i v0 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c0, high), _mm256_mulhi_epu16(c0, low)), 4);
-    const __m256i v1 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c1, high), _mm256_mulhi_epu16(c1, low)), 4);
+    const __m256i v0 =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c0, high), _mm256_mulhi_epu16(c0, low)), 4);
+    const __m256i v1 =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c1, high), _mm256_mulhi_epu16(c1, low)), 4);
     // Bytes up to the threshold keep their value; the others become 255.
     const __m256i notAbove = _mm256_cmpeq_epi8(_mm256_subs_epu8(c, threshold), zero);
     return _mm256_or_si256(_mm256_packus_epi16(v0, v1), _mm256_andnot_si256(notAbove, ones));

@@ -205,14 +205,14 @@ TARGET inline __m128i componentLanes()  // byte k of each of four pixels into 32
     return _mm_setr_epi8(k, -1, -1, -1, k + 4, -1, -1, -1, k + 8, -1, -1, -1, k + 12, -1, -1, -1);
 }
 
-// Component bytes of four pixels' 32-bit values: (c0 & 255) | (c1 & 255) << 8 | (c2 & 255) << 16,
-// with the fourth byte opaque.
+// Pixels from the 32-bit values of their components, (c0 & 255) | (c1 & 255) << 8 |
+// (c2 & 255) << 16, with the fourth byte opaque.
 TARGET inline __m256i opaquePixels(__m256i c0, __m256i c1, __m256i c2)
 {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(c0, byte), _mm256_slli_epi32(_mm256_and_si256(c1, byte), 8)),
-                           _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c2, byte), 16), opaque));
+    const __m256i low = _mm256_or_si256(_mm256_and_si256(c0, byte), _mm256_slli_epi32(_mm256_and_si256(c1, byte), 8));
+    return _mm256_or_si256(low, _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c2, byte), 16), opaque));
 }
 
 TARGET inline __m128i opaquePixels(__m128i c0, __m128i c1, __m128i c2)
