@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "clip_probe.h"
@@ -10,6 +11,7 @@ namespace tubeoff::media {
 
 namespace {
 constexpr int kFifoStart = 4096;  // samples; the fifo grows as needed
+constexpr int kAudioDecoderThreads = 1;  // audio decoding is cheap beside the video's
 }
 
 AudioSource::AudioSource(int channels) : channels_(channels), ended_(true) {}
@@ -23,20 +25,10 @@ AudioSource::AudioSource(const std::string& path, double originSeconds, int samp
       packet_(newPacket()),
       frame_(newFrame())
 {
-    const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream_ < 0 || !codec) throw MediaError(path + ": no audio stream");
-    for (unsigned i = 0; i < input_->nb_streams; ++i) {
-        if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
-    }
-    AVStream* stream = input_->streams[stream_];
-    timeBase_ = stream->time_base;
-    decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_) throw std::bad_alloc();
-    check(avcodec_parameters_to_context(decoder_.get(), stream->codecpar), path);
-    decoder_->pkt_timebase = timeBase_;
-    const int opened = avcodec_open2(decoder_.get(), codec, nullptr);
-    if (opened < 0) throw MediaError(path + ": cannot open the audio decoder: " + errorText(opened));
+    StreamDecoder opened = openStreamDecoder(*input_, AVMEDIA_TYPE_AUDIO, path, kAudioDecoderThreads);
+    stream_ = opened.stream;
+    timeBase_ = opened.timeBase;
+    decoder_ = std::move(opened.decoder);
     check(av_channel_layout_copy(&layout_, &layout), path);
     fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels_, kFifoStart));
     if (!fifo_) throw std::bad_alloc();

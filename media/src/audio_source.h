@@ -38,7 +38,6 @@ private:
     FifoPtr fifo_;
     PacketPtr packet_;
     FramePtr frame_;
-    bool started_ = false;
     bool ended_ = false;
     double lastPacketSeconds_ = 0.0;
     std::int64_t toDrop_ = 0;  // samples before the clip's time 0

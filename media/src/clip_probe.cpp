@@ -31,6 +31,29 @@ InputPtr openClip(const std::string& path)
     return input;
 }
 
+StreamDecoder openStreamDecoder(AVFormatContext& input, AVMediaType kind, const std::string& path,
+                                int threadCount)
+{
+    const std::string kindName = av_get_media_type_string(kind);
+    const AVCodec* codec = nullptr;
+    StreamDecoder opened;
+    opened.stream = av_find_best_stream(&input, kind, -1, -1, &codec, 0);
+    if (opened.stream < 0 || !codec) throw MediaError(path + ": no " + kindName + " stream");
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        if (static_cast<int>(i) != opened.stream) input.streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVStream* stream = input.streams[opened.stream];
+    opened.timeBase = stream->time_base;
+    opened.decoder.reset(avcodec_alloc_context3(codec));
+    if (!opened.decoder) throw std::bad_alloc();
+    check(avcodec_parameters_to_context(opened.decoder.get(), stream->codecpar), path);
+    opened.decoder->pkt_timebase = opened.timeBase;
+    opened.decoder->thread_count = threadCount;
+    const int status = avcodec_open2(opened.decoder.get(), codec, nullptr);
+    if (status < 0) throw MediaError(path + ": cannot open the " + kindName + " decoder: " + errorText(status));
+    return opened;
+}
+
 namespace {
 
 double seconds(std::int64_t value, AVRational base) { return static_cast<double>(value) * av_q2d(base); }

@@ -44,4 +44,15 @@ struct ClipInfo {
 InputPtr openClip(const std::string& path);
 ClipInfo probeClip(const std::string& path);
 
+// The decoder of a clip's best stream of one kind ("audio" or "video" in messages); every
+// other stream of the input is discarded. Throws MediaError naming path when the clip has
+// no such stream or its decoder cannot be opened.
+struct StreamDecoder {
+    int stream = -1;
+    AVRational timeBase{1, 1};
+    CodecPtr decoder;
+};
+StreamDecoder openStreamDecoder(AVFormatContext& input, AVMediaType kind, const std::string& path,
+                                int threadCount);
+
 }  // namespace tubeoff::media

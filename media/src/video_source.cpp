@@ -1,28 +1,23 @@
 #include "video_source.h"
 
+#include <utility>
+
 #include "clip_probe.h"
 #include "tubeoff/mix.h"
 
 namespace tubeoff::media {
 
+namespace {
+constexpr int kVideoDecoderThreads = 0;  // as many as the decoder finds useful
+}  // namespace
+
 VideoSource::VideoSource(const std::string& path, double originSeconds)
     : path_(path), origin_(originSeconds), input_(openClip(path)), packet_(newPacket())
 {
-    const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (stream_ < 0 || !codec) throw MediaError(path + ": no video stream");
-    for (unsigned i = 0; i < input_->nb_streams; ++i) {
-        if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
-    }
-    AVStream* stream = input_->streams[stream_];
-    timeBase_ = stream->time_base;
-    decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_) throw std::bad_alloc();
-    check(avcodec_parameters_to_context(decoder_.get(), stream->codecpar), path);
-    decoder_->pkt_timebase = timeBase_;
-    decoder_->thread_count = 0;  // as many as the decoder finds useful
-    const int opened = avcodec_open2(decoder_.get(), codec, nullptr);
-    if (opened < 0) throw MediaError(path + ": cannot open the video decoder: " + errorText(opened));
+    StreamDecoder opened = openStreamDecoder(*input_, AVMEDIA_TYPE_VIDEO, path, kVideoDecoderThreads);
+    stream_ = opened.stream;
+    timeBase_ = opened.timeBase;
+    decoder_ = std::move(opened.decoder);
 }
 
 std::string VideoSource::where() const
