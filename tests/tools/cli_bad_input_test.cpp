@@ -54,7 +54,7 @@ std::vector<BadInputCase> badInputCases()
          {"frame", "cut.png", "--progress", "0", "-o", "out.png"}, {"cut.png", "truncated or corrupt PNG"}},
         {"truncated JPEG",
          [jpeg](const ScratchFolder& f) { writeBytes(f.file("cut.jpg"), cut(jpeg, jpeg.size() - 40)); },
-         {"preview", "cut.jpg", "-o", "out"}, {"cut.jpg", "truncated or corrupt JPEG"}},
+         {"preview", "cut.jpg", "-o", "out"}, {"cut.jpg", "truncated JPEG file"}},
         {"truncated BMP", [bmp](const ScratchFolder& f) { writeBytes(f.file("cut.bmp"), cut(bmp, bmp.size() - 1)); },
          {"frame", "cut.bmp", "--progress", "0", "-o", "out.png"}, {"cut.bmp", "truncated BMP"}},
         {"BMP header cut short", [bmp](const ScratchFolder& f) { writeBytes(f.file("cut.bmp"), cut(bmp, 30)); },

@@ -1,21 +1,42 @@
 #pragma once
 // Reading pictures from PNG, JPEG and BMP files, with a message naming the file and the
-// fault for everything that is not a whole, non-empty picture.
-#include <cstdint>
+// fault for everything that is not a whole, non-empty picture. The signature is checked
+// on the first bytes and the declared size on the header, before the rest is read or
+// any pixel memory is taken; a file is read only as far as its picture goes.
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "byte_source.h"
 #include "rgb_image.h"
 
 namespace tubeoff::cli {
 
-// The whole file; throws CliError when it cannot be opened or read.
-std::vector<std::uint8_t> readWholeFile(const std::string& path);
+class PictureDecoder;
 
-// Decodes the picture (alpha, if any, is dropped; grey becomes RGB). Throws CliError for
-// a missing or unreadable file, a file that is not a PNG, JPEG or BMP picture, a
-// truncated or corrupt one, a picture of zero width or height, or one wider or taller
-// than kMaxPictureSide.
+class PictureFile {
+public:
+    // Opens path (any kind of file but a folder) and reads its header. Throws CliError
+    // for a missing or unreadable file, one that is not a PNG, JPEG or BMP picture, a
+    // corrupt header, or a declared size of zero or above kMaxPictureSide on a side.
+    explicit PictureFile(const std::string& path);
+    // The same for bytes from any source.
+    explicit PictureFile(std::unique_ptr<ByteSource> source);
+    ~PictureFile();
+    PictureFile(PictureFile&&) noexcept;
+    PictureFile& operator=(PictureFile&&) noexcept;
+
+    const std::string& name() const { return source_->name(); }
+    PictureSize size() const;
+    // The pixels (alpha, if any, is dropped; grey becomes RGB). Throws CliError for data
+    // that is cut short or corrupt. Call once.
+    RgbImage decode();
+
+private:
+    std::unique_ptr<ByteSource> source_;
+    std::unique_ptr<PictureDecoder> decoder_;
+};
+
+// Opens and decodes in one step.
 RgbImage loadPicture(const std::string& path);
 
 }  // namespace tubeoff::cli

@@ -3,6 +3,7 @@
 // rows packed without padding.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tubeoff::cli {
@@ -15,6 +16,10 @@ struct RgbImage {
     RgbImage() = default;
     RgbImage(std::int32_t w, std::int32_t h)
         : width(w), height(h), rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3)
+    {
+    }
+    // Takes rows already decoded: width * height * 3 bytes, top line first.
+    RgbImage(std::int32_t w, std::int32_t h, std::vector<std::uint8_t>&& bytes) : width(w), height(h), rgb(std::move(bytes))
     {
     }
 

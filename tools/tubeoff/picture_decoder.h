@@ -1,0 +1,65 @@
+#pragma once
+// One decoder per picture format, behind one interface: the header is read and checked
+// when the decoder is made, the pixels only when asked for.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "byte_source.h"
+#include "rgb_image.h"
+
+namespace tubeoff::cli {
+
+class PictureDecoder {
+public:
+    virtual ~PictureDecoder() = default;
+    // The size the header declares, already checked against the limits.
+    PictureSize size() const { return size_; }
+    // The whole picture, or CliError for data that is cut short or corrupt.
+    virtual RgbImage decode() = 0;
+
+protected:
+    PictureSize size_{0, 0};
+};
+
+// Each reads its header from the start of source (the signature included) and throws
+// CliError naming the file for a header that is corrupt or declares a size outside the
+// limits. The decoder reads from source, which must outlive it.
+std::unique_ptr<PictureDecoder> openBmp(ByteSource& source);
+std::unique_ptr<PictureDecoder> openPng(ByteSource& source);
+std::unique_ptr<PictureDecoder> openJpeg(ByteSource& source);
+
+// Throws CliError for a zero or too large width or height.
+void checkDeclaredSize(const ByteSource& source, std::uint64_t width, std::uint64_t height);
+
+// Metadata a file may hold before and beside its pixels (EXIF, colour profiles, text):
+// generous for real files, small next to the memory a run may use.
+inline constexpr std::uint64_t kMetadataAllowance = std::uint64_t{64} << 20;
+
+// Decoded rows collected in file order into memory reserved for the whole picture;
+// pages are touched only as rows arrive, so a file that declares a large picture but
+// holds little data costs little before it is refused.
+class DecodedRows {
+public:
+    DecodedRows(PictureSize size) : size_(size), rowBytes_(static_cast<std::size_t>(size.width) * 3)
+    {
+        bytes_.reserve(rowBytes_ * static_cast<std::size_t>(size.height));
+    }
+    // Room for the next row, top line first unless the file stores the bottom first.
+    std::uint8_t* nextRow()
+    {
+        bytes_.resize(bytes_.size() + rowBytes_);
+        return bytes_.data() + bytes_.size() - rowBytes_;
+    }
+    std::size_t rowBytes() const { return rowBytes_; }
+    // The picture; bottomUp turns rows stored bottom line first the right way up.
+    RgbImage finish(bool bottomUp);
+
+private:
+    PictureSize size_;
+    std::size_t rowBytes_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace tubeoff::cli
