@@ -31,7 +31,7 @@ std::string frameName(int index, const char* extension)
 std::vector<std::string> expectedListing(const std::string& folder, int frames, const char* extension,
                                          std::vector<std::string> extra)
 {
-    std::vector<std::string> names = {folder};
+    std::vector<std::string> names = {folder, folder + "/.tubeoff-preview"};
     for (int i = 0; i < frames; ++i) names.push_back(folder + "/" + frameName(i, extension));
     names.push_back(folder + "/contact-sheet.png");
     names.insert(names.end(), extra.begin(), extra.end());
@@ -116,18 +116,19 @@ TEST(Preview, SamplePreviewFramesAreTheCoreFramesInOrder)
     EXPECT_EQ(folder.listing().size(), 2u * (kFrames + 2));
 }
 
-TEST(Preview, ReplacesAnEarlierPreviewAndKeepsOtherFiles)
+TEST(Preview, ReplacesAnEarlierPreviewAndKeepsOtherFilesWhenForced)
 {
     ScratchFolder folder;
     ASSERT_EQ(runTubeoff({"preview", "--size", "8x6", "--frames", "6", "--no-video", "-o", "out"}, folder.path())
                   .exitCode,
               0);
     writeText(folder.file("out/notes.txt"), "mine");
-    const RunResult run =
-        runTubeoff({"preview", "--size", "8x6", "--frames", "3", "--format", "bmp", "--no-video", "-o", "out"},
-                   folder.path());
+    const RunResult run = runTubeoff(
+        {"preview", "--size", "8x6", "--frames", "3", "--format", "bmp", "--no-video", "--force", "-o", "out"},
+        folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(folder.listing(), expectedListing("out", 3, "bmp", {"out/notes.txt"}));
+    EXPECT_TRUE(readBytes(folder.file("out/notes.txt")) == std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
 }
 
 TEST(Preview, WithoutFfmpegWritesNoVideoAndSaysSo)

@@ -1,9 +1,13 @@
-#include "commands.h"
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <memory>
 
+#include "commands.h"
 #include "image_encoding.h"
+#include "interrupt.h"
+#include "memory_budget.h"
 #include "number_parsing.h"
 #include "output_files.h"
 #include "transition_frame.h"
@@ -22,20 +26,34 @@ bool hasBmpExtension(const std::string& path)
 
 void runFrameCommand(const CommonOptions& common, const FrameOptions& frame)
 {
-    const SourceFrames sources = loadSourceFrames(common);
-    FrameMemory output = blankFrame(sources.a.width, sources.a.height);
-    renderTransitionFrame(sources, frame.progress, common.renderer, output);
-
+    const bool toStandardOutput = frame.out == "-";
+    if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1) {
+        throw CliError("-o -: standard output is a terminal; redirect it to a file or a program");
+    }
     const FileFormat format = common.format.value_or(hasBmpExtension(frame.out) ? FileFormat::Bmp : FileFormat::Png);
-    if (format == FileFormat::Bmp) {
-        writeFileAtomically(frame.out, encodeBmp(output, common.order));
-    } else {
+    const auto pictures = runInterruptibly<std::shared_ptr<SourcePictures>>(
+        [common] { return std::make_shared<SourcePictures>(openSourcePictures(common)); });
+    const PictureSize size = pictures->output;
+    jobsWithinBudget(1, memoryNeeds(size, pictures->inputSizes(), format == FileFormat::Png), memoryBudget(), size);
+    OutputFile out(frame.out);
+
+    const float progress = frame.progress;
+    const std::vector<std::uint8_t> file = runInterruptibly<std::vector<std::uint8_t>>([pictures, common, format,
+                                                                                          progress] {
+        const SourceFrames sources = loadSourceFrames(*pictures);
+        FrameMemory output = blankFrame(sources.a.width, sources.a.height);
+        renderTransitionFrame(sources, progress, common.renderer, output);
+        if (format == FileFormat::Bmp) return encodeBmp(output, common.order);
         RgbImage picture(output.width, output.height);
         fromFrameMemory(output, common.order, picture);
-        writeFileAtomically(frame.out, encodePng(picture));
-    }
-    std::printf("wrote %s (%dx%d, progress %s)\n", frame.out.c_str(), static_cast<int>(output.width),
-                static_cast<int>(output.height), shortestText(frame.progress).c_str());
+        return encodePng(picture);
+    });
+    out.write(file);
+    out.commit();
+    // With the picture on standard output, the report goes to stderr.
+    const std::string what = toStandardOutput ? "the frame to standard output" : frame.out;
+    std::fprintf(toStandardOutput ? stderr : stdout, "wrote %s (%dx%d, progress %s)\n", what.c_str(),
+                 static_cast<int>(size.width), static_cast<int>(size.height), shortestText(frame.progress).c_str());
 }
 
 }  // namespace tubeoff::cli

@@ -1,7 +1,5 @@
 #include "frame_names.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "options.h"
@@ -33,16 +31,6 @@ std::string frameFilePattern(const std::string& folder, const std::string& exten
         if (c == '%') escaped += '%';
     }
     return escaped + "/" + kFrameNameFormat + extension;
-}
-
-void removeOtherFrames(const std::string& folder, std::int32_t count, const std::string& extension)
-{
-    for (std::int32_t index = 0; index < kMaxFrames; ++index) {
-        for (const char* other : {"png", "bmp"}) {
-            if (index < count && extension == other) continue;
-            ::unlink((folder + "/" + frameFileName(index, other)).c_str());
-        }
-    }
 }
 
 }  // namespace tubeoff::cli

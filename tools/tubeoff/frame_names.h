@@ -15,9 +15,4 @@ std::string frameFileName(std::int32_t index, const std::string& extension);
 // The printf-style pattern of frameFileName inside folder, '%' in the folder escaped.
 std::string frameFilePattern(const std::string& folder, const std::string& extension);
 
-// Removes the frame-NNNN.png and frame-NNNN.bmp files in folder that are not frames 0 to
-// count - 1 with this extension: frames of an earlier preview (longer, or in the other
-// format) that would otherwise mix with this one.
-void removeOtherFrames(const std::string& folder, std::int32_t count, const std::string& extension);
-
 }  // namespace tubeoff::cli

@@ -4,8 +4,6 @@
 
 #include <atomic>
 
-#include "cli_error.h"
-
 namespace tubeoff::cli {
 
 namespace {
@@ -20,7 +18,7 @@ void installInterruptHandlers()
     struct sigaction action {};
     action.sa_handler = noteInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a wait for ffmpeg returns and can stop it
+    action.sa_flags = 0;  // no SA_RESTART: a blocking call returns and the run can stop
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
@@ -30,6 +28,26 @@ bool interruptRequested() { return requested.load(); }
 void throwIfInterrupted()
 {
     if (interruptRequested()) throw Interrupted();
+}
+
+std::thread startWorker(std::function<void()> work)
+{
+    sigset_t stops;
+    sigset_t previous;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    // A new thread inherits the mask of the thread that starts it.
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    std::thread thread;
+    try {
+        thread = std::thread(std::move(work));
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
 }
 
 }  // namespace tubeoff::cli

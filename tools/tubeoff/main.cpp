@@ -1,5 +1,6 @@
 // tubeoff: renders the transition on Linux through the same core the Windows module runs.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -36,7 +37,10 @@ int main(int argc, char** argv)
         return kExitFailure;
     } catch (const Interrupted&) {
         std::fputs("tubeoff: interrupted; the output of this run was removed\n", stderr);
-        return kExitInterrupted;
+        // Work that cannot stop part-way may still run on other threads: leave at once,
+        // without the exit-time clean-up they could race with.
+        std::fflush(nullptr);
+        std::_Exit(kExitInterrupted);
     } catch (const std::bad_alloc&) {
         std::fputs("tubeoff: out of memory\n", stderr);
         return kExitFailure;

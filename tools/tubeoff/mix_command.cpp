@@ -93,8 +93,10 @@ void runMixCommand(const MixOptions& options)
                            "; the output must not overwrite an input");
         }
     }
-    PendingFile pending(options.output);
-    settings.output = pending.temporaryPath();
+    // Written by the output rules of every command: a file under a temporary name renamed
+    // into place, a link's target, a device or FIFO as a stream, "-" standard output.
+    OutputFile pending(options.output);
+    settings.output = pending.writePath();
     settings.shownName = options.output;
     settings.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     settings.checkpoint = throwIfInterrupted;

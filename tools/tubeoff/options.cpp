@@ -64,6 +64,8 @@ const std::vector<OptionRule>& optionRules()
          }},
         {"--no-video", nullptr, false, true, false,
          [](Invocation& inv, const std::string&, const std::string&) { inv.preview.noVideo = true; }},
+        {"--force", nullptr, false, true, false,
+         [](Invocation& inv, const std::string&, const std::string&) { inv.preview.force = true; }},
         {"--jobs", nullptr, true, true, false,
          [](Invocation& inv, const std::string& option, const std::string& v) {
              inv.preview.jobs = wholeNumberIn(option, v, 1, kMaxJobs);

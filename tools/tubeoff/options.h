@@ -35,6 +35,7 @@ struct PreviewOptions {
     std::string fps = "25";
     std::optional<std::string> video;
     bool noVideo = false;
+    bool force = false;  // write into a folder that holds files tubeoff did not write
     std::int32_t jobs = 0;  // 0: one per processor core
 };
 

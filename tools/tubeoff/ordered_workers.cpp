@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,9 +15,6 @@
 namespace tubeoff::cli {
 
 namespace {
-// Items finished ahead of the writer, per thread: bounds memory, keeps threads busy.
-constexpr std::int32_t kAheadPerJob = 2;
-constexpr auto kInterruptPoll = std::chrono::milliseconds(100);
 
 class Board {
 public:
@@ -90,34 +88,39 @@ private:
 void produceInOrder(std::int32_t count, std::int32_t jobs, const ProduceFrame& produce, const ConsumeFrame& consume)
 {
     const std::int32_t threads = jobs < count ? jobs : count;
-    Board board(count, threads * kAheadPerJob);
+    // The workers share the board and their own copy of produce: after a stop request
+    // they are left to finish the frame they are on, which cannot stop part-way.
+    const auto board = std::make_shared<Board>(count, threads * kFramesAheadPerJob);
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(threads));
     for (std::int32_t t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            for (std::int32_t index = board.claim(); index >= 0; index = board.claim()) {
+        workers.push_back(startWorker([board, produce] {
+            for (std::int32_t index = board->claim(); index >= 0; index = board->claim()) {
                 try {
-                    board.deliver(index, produce(index));
+                    board->deliver(index, produce(index));
                 } catch (...) {
-                    board.fail(std::current_exception());
+                    board->fail(std::current_exception());
                     return;
                 }
             }
-        });
+        }));
     }
     for (std::int32_t index = 0; index < count; ++index) {
         FrameResult result;
-        if (!board.take(index, result)) break;
+        if (!board->take(index, result)) break;
         try {
             consume(index, std::move(result));
         } catch (...) {
-            board.fail(std::current_exception());
+            board->fail(std::current_exception());
             break;
         }
     }
+    if (interruptRequested()) {
+        for (std::thread& worker : workers) worker.detach();
+        throw Interrupted();
+    }
     for (std::thread& worker : workers) worker.join();
-    if (std::exception_ptr error = board.error()) std::rethrow_exception(error);
-    throwIfInterrupted();
+    if (std::exception_ptr error = board->error()) std::rethrow_exception(error);
 }
 
 }  // namespace tubeoff::cli

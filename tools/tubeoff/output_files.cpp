@@ -4,32 +4,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "cli_error.h"
+#include "interrupt.h"
+#include "temporary_names.h"
 
 namespace tubeoff::cli {
 
 namespace {
 
+constexpr int kMostLinks = 40;  // as the system allows in one path
+constexpr std::size_t kWriteChunk = 1 << 20;  // between checks for a stop request
+
 std::string errorText() { return std::strerror(errno); }
 
-// A name next to path that no other file has: ".NAME.tubeoff-PID-N" in the same folder,
-// created with O_EXCL so two runs never share one. Returns the open descriptor.
-int createTemporaryNextTo(const std::string& path, std::string& temporary)
+std::string folderOf(const std::string& path)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path final(path);
-    const std::string folder = final.has_parent_path() ? final.parent_path().string() + "/" : "";
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : "";
+}
+
+std::string inFolder(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// A new file beside target, created exclusively so no two runs share one.
+int createTemporaryBeside(const std::string& target, std::string& temporary)
+{
     constexpr int kAttempts = 100;
+    const std::string folder = folderOf(target);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        temporary = folder + "." + final.filename().string() + ".tubeoff-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++);
+        temporary = inFolder(folder, temporaryName("tmp"));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -37,136 +46,102 @@ int createTemporaryNextTo(const std::string& path, std::string& temporary)
     return -1;
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
+
+std::string followLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) throw CliError(path + ": cannot read the link: " + errorText());
+        target.resize(static_cast<std::size_t>(length));
+        current = target.front() == '/' ? target : inFolder(folderOf(current), target);
+    }
+    throw CliError(path + ": cannot write: too many levels of symbolic links");
+}
 
 void writeAll(int fd, const std::vector<std::uint8_t>& data, const std::string& what)
 {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        throwIfInterrupted();
+        const std::size_t step = data.size() - done < kWriteChunk ? data.size() - done : kWriteChunk;
+        const ssize_t n = ::write(fd, data.data() + done, step);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw CliError(what + ": cannot write: " + (n < 0 ? errorText() : "no progress"));
         done += static_cast<std::size_t>(n);
     }
 }
 
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data)
+OutputFile::OutputFile(const std::string& path) : path_(path)
 {
-    std::string temporary;
-    const int fd = createTemporaryNextTo(path, temporary);
-    if (fd < 0) throw CliError(path + ": cannot write: " + errorText());
-    try {
-        writeAll(fd, data, path);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
+    if (path == "-") {
+        kind_ = OutputKind::StandardOutput;
+        writePath_ = "/dev/stdout";
+        fd_ = STDOUT_FILENO;
+        return;
     }
-    if (::close(fd) != 0) {
-        const std::string cause = errorText();
-        ::unlink(temporary.c_str());
-        throw CliError(path + ": cannot write: " + cause);
+    target_ = followLinks(path);
+    struct stat info {};
+    if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) throw CliError(path + ": cannot write: it is a folder");
+        kind_ = OutputKind::Stream;
+        writePath_ = target_;
+        return;
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string cause = errorText();
-        ::unlink(temporary.c_str());
-        throw CliError(path + ": cannot write: " + cause);
+    const std::string folder = folderOf(target_);
+    removeLeftovers(folder);
+    fd_ = createTemporaryBeside(target_, writePath_);
+    if (fd_ < 0) throw CliError(path + ": cannot write: " + errorText());
+    // A replaced file keeps its permissions.
+    if (::stat(target_.c_str(), &info) == 0) ::fchmod(fd_, info.st_mode & 07777);
+}
+
+OutputFile::~OutputFile()
+{
+    if (fd_ >= 0 && kind_ != OutputKind::StandardOutput) ::close(fd_);
+    if (kind_ == OutputKind::ReplacedFile && !committed_) ::unlink(writePath_.c_str());
+}
+
+int OutputFile::descriptor()
+{
+    if (fd_ >= 0) return fd_;
+    // A stream: opening a FIFO waits for its reader; a stop request ends the wait.
+    for (;;) {
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ >= 0) return fd_;
+        if (errno != EINTR) throw CliError(path_ + ": cannot write: " + errorText());
+        throwIfInterrupted();
     }
 }
 
-PendingFile::PendingFile(const std::string& finalPath) : final_(finalPath)
-{
-    const int fd = createTemporaryNextTo(finalPath, temporary_);
-    if (fd < 0) throw CliError(finalPath + ": cannot write: " + errorText());
-    ::close(fd);
-}
+void OutputFile::write(const std::vector<std::uint8_t>& data) { writeAll(descriptor(), data, path_); }
 
-PendingFile::~PendingFile()
+void OutputFile::commit()
 {
-    if (!committed_) ::unlink(temporary_.c_str());
-}
-
-void PendingFile::commit()
-{
-    if (::rename(temporary_.c_str(), final_.c_str()) != 0) throw CliError(final_ + ": cannot write: " + errorText());
+    if (kind_ == OutputKind::StandardOutput) {
+        committed_ = true;
+        return;
+    }
+    if (fd_ >= 0) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw CliError(path_ + ": cannot write: " + errorText());
+    }
+    if (kind_ == OutputKind::ReplacedFile && ::rename(writePath_.c_str(), target_.c_str()) != 0) {
+        throw CliError(path_ + ": cannot write: " + errorText());
+    }
     committed_ = true;
 }
 
-StagingFolder::StagingFolder(const std::string& outputFolder, const std::string& option) : output_(outputFolder)
+void writeOutputFile(const std::string& path, const std::vector<std::uint8_t>& data)
 {
-    const std::string where = option + " " + outputFolder;
-    // Create the missing folders one by one from the top, remembering them for removal.
-    std::vector<std::string> missing;
-    for (std::filesystem::path p(outputFolder); !p.empty(); p = p.parent_path()) {
-        struct stat info {};
-        if (::lstat(p.c_str(), &info) == 0) break;
-        missing.push_back(p.string());
-        if (p == p.parent_path()) break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-            const std::string cause = errorText();
-            removeStaging();
-            throw CliError(where + ": cannot create the folder " + *it + ": " + cause);
-        }
-        createdFolders_.insert(createdFolders_.begin(), *it);
-    }
-    if (!isFolder(outputFolder)) {
-        throw CliError(where + ": not a folder");
-    }
-    std::string pattern = outputFolder + "/.tubeoff-staging-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        const std::string cause = errorText();
-        removeStaging();
-        throw CliError(where + ": cannot write to the output folder: " + cause);
-    }
-    staging_ = pattern;
-}
-
-StagingFolder::~StagingFolder()
-{
-    if (!committed_) removeStaging();
-}
-
-void StagingFolder::write(const std::string& name, const std::vector<std::uint8_t>& data)
-{
-    const std::string path = staging_ + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw CliError(path + ": cannot write: " + errorText());
-    names_.push_back(name);
-    try {
-        writeAll(fd, data, path);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0) throw CliError(path + ": cannot write: " + errorText());
-}
-
-void StagingFolder::commit()
-{
-    for (const std::string& name : names_) {
-        const std::string from = staging_ + "/" + name;
-        const std::string to = output_ + "/" + name;
-        if (::rename(from.c_str(), to.c_str()) != 0) throw CliError(to + ": cannot write: " + errorText());
-    }
-    ::rmdir(staging_.c_str());
-    committed_ = true;
-}
-
-void StagingFolder::removeStaging() noexcept
-{
-    if (!staging_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(staging_, ignored);
-    }
-    for (const std::string& folder : createdFolders_) ::rmdir(folder.c_str());  // only if empty
+    OutputFile out(path);
+    out.write(data);
+    out.commit();
 }
 
 }  // namespace tubeoff::cli

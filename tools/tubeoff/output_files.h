@@ -1,65 +1,66 @@
 #pragma once
-// Output that appears whole or not at all. Files are written under temporary names and
-// renamed into place when complete; whatever a failed run wrote is removed again.
+// Output files, by what the path is:
+// - a regular file, or nothing yet: written under a temporary name beside it and renamed
+//   over it when complete, so it appears whole or not at all; a failed run removes the
+//   temporary file again;
+// - a symbolic link: followed (through any chain of links), and its target written by
+//   the rules here; the link stays a link;
+// - anything else that exists but a folder (a device such as /dev/null, a FIFO): opened
+//   and written as a stream, never renamed over;
+// - "-": standard output.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tubeoff::cli {
 
-// Writes data to fd's file completely; throws CliError naming `what` otherwise.
+enum class OutputKind { ReplacedFile, Stream, StandardOutput };
+
+class OutputFile {
+public:
+    // Decides how path is written and, for a file to be replaced, creates the temporary
+    // file. Throws CliError naming the path for a folder, a link loop, or a folder that
+    // cannot be written to.
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    OutputKind kind() const { return kind_; }
+    // The name given by the user, for messages.
+    const std::string& path() const { return path_; }
+    // Whether the written file can be sought in (a muxer needs to know): only files.
+    bool seekable() const { return kind_ == OutputKind::ReplacedFile; }
+    // Where another program (ffmpeg) writes the content: the temporary file, the
+    // stream's own path, or /dev/stdout.
+    const std::string& writePath() const { return writePath_; }
+
+    // Writes data after whatever was written before. Throws CliError naming the path,
+    // or Interrupted.
+    void write(const std::vector<std::uint8_t>& data);
+    // Completes the file: the temporary file is renamed over the target.
+    void commit();
+
+private:
+    int descriptor();
+
+    std::string path_;
+    std::string target_;  // path with links followed
+    std::string writePath_;
+    OutputKind kind_ = OutputKind::ReplacedFile;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Writes data to path by the rules above, in one step.
+void writeOutputFile(const std::string& path, const std::vector<std::uint8_t>& data);
+
+// Writes data to fd completely; throws CliError naming `what` otherwise, or Interrupted.
 void writeAll(int fd, const std::vector<std::uint8_t>& data, const std::string& what);
 
-// Writes data to path through a temporary file in the same folder, renamed to path when
-// complete. Throws CliError naming the path and the cause.
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data);
-
-// A file whose content is produced under a temporary name next to its final path (for
-// programs that write it themselves). Removed unless commit() renamed it into place.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& finalPath);
-    ~PendingFile();
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    const std::string& temporaryPath() const { return temporary_; }
-    void commit();
-
-private:
-    std::string final_;
-    std::string temporary_;
-    bool committed_ = false;
-};
-
-// A hidden folder inside the output folder (created, with missing parents, if needed)
-// where a run writes its files. commit() moves them into the output folder; otherwise
-// the destructor removes the staging folder with everything in it, and the output
-// folders the run created.
-class StagingFolder {
-public:
-    // option names the command-line option the folder came from, for messages.
-    StagingFolder(const std::string& outputFolder, const std::string& option);
-    ~StagingFolder();
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    const std::string& path() const { return staging_; }
-    // Writes a file named name in the staging folder.
-    void write(const std::string& name, const std::vector<std::uint8_t>& data);
-    // Records a file that another program wrote into the staging folder.
-    void adopt(const std::string& name) { names_.push_back(name); }
-    // Moves every file into the output folder, replacing files of the same name.
-    void commit();
-
-private:
-    void removeStaging() noexcept;
-
-    std::string output_;
-    std::string staging_;
-    std::vector<std::string> createdFolders_;  // deepest first
-    std::vector<std::string> names_;
-    bool committed_ = false;
-};
+// path with every symbolic link at its end followed (links inside the folders on the way
+// are left to the system); path itself when it is no link or does not exist. Throws
+// CliError for a loop of links.
+std::string followLinks(const std::string& path);
 
 }  // namespace tubeoff::cli

@@ -13,10 +13,12 @@
 #include "frame_names.h"
 #include "image_encoding.h"
 #include "interrupt.h"
+#include "memory_budget.h"
 #include "number_parsing.h"
 #include "ordered_workers.h"
 #include "output_files.h"
 #include "picture_scaling.h"
+#include "preview_folder.h"
 #include "progress_bar.h"
 #include "transition_frame.h"
 #include "video_encoding.h"
@@ -56,6 +58,24 @@ std::int32_t jobCount(const PreviewOptions& preview)
     return cores == 0 ? 1 : static_cast<std::int32_t>(cores < kMaxJobs ? cores : kMaxJobs);
 }
 
+// The jobs that fit in memory, with a note when that is fewer than asked for.
+std::int32_t jobsForMemory(const PreviewOptions& preview, const SourcePictures& pictures, bool pngFiles)
+{
+    const std::int32_t wanted = jobCount(preview);
+    const MemoryBudget budget = memoryBudget();
+    const MemoryNeeds needs = memoryNeeds(pictures.output, pictures.inputSizes(), pngFiles);
+    const std::int32_t jobs = jobsWithinBudget(wanted, needs, budget, pictures.output);
+    if (jobs < wanted) {
+        std::fprintf(stderr,
+                     "tubeoff: note: %d jobs instead of %d: each needs about %s for frames of %dx%d, and the "
+                     "memory budget is %s (%s)\n",
+                     static_cast<int>(jobs), static_cast<int>(wanted), memoryText(needs.perJob).c_str(),
+                     static_cast<int>(pictures.output.width), static_cast<int>(pictures.output.height),
+                     memoryText(budget.bytes).c_str(), budget.source.c_str());
+    }
+    return jobs;
+}
+
 std::string frameLabel(std::int32_t index, float progress)
 {
     return std::to_string(index) + "   " + shortestText(progress);
@@ -65,55 +85,64 @@ std::string frameLabel(std::int32_t index, float progress)
 
 void runPreviewCommand(const CommonOptions& common, const PreviewOptions& preview)
 {
-    const SourceFrames sources = loadSourceFrames(common);
-    const std::optional<VideoPlan> video = planVideo(preview);
     const FileFormat format = common.format.value_or(FileFormat::Png);
+    const auto pictures = runInterruptibly<std::shared_ptr<SourcePictures>>(
+        [common] { return std::make_shared<SourcePictures>(openSourcePictures(common)); });
+    const std::int32_t jobs = jobsForMemory(preview, *pictures, format == FileFormat::Png);
+    const std::optional<VideoPlan> video = planVideo(preview);
     const std::string extension = format == FileFormat::Bmp ? "bmp" : "png";
     const std::int32_t count = preview.frames;
 
-    StagingFolder staging(preview.outDir, "-o");
-    std::unique_ptr<PendingFile> outsideVideo;
-    if (video && !video->insideOutputFolder) outsideVideo = std::make_unique<PendingFile>(video->path);
+    PreviewFolder folder(preview.outDir, "-o", preview.force);
+    std::unique_ptr<OutputFile> outsideVideo;
+    if (video && !video->insideOutputFolder) outsideVideo = std::make_unique<OutputFile>(video->path);
+    const auto sources = runInterruptibly<std::shared_ptr<const SourceFrames>>(
+        [pictures] { return std::make_shared<const SourceFrames>(loadSourceFrames(*pictures)); });
     const LabelFont font;
-    ContactSheet sheet({sources.a.width, sources.a.height}, count, font);
+    ContactSheet sheet({sources->a.width, sources->a.height}, count, font);
 
-    const ProduceFrame produce = [&](std::int32_t index) {
-        FrameMemory output = blankFrame(sources.a.width, sources.a.height);
-        renderTransitionFrame(sources, frameProgress(index, count), common.renderer, output);
+    // Everything a frame needs is owned by the job: after a stop request the jobs still
+    // busy are left to finish on their own.
+    const PictureSize thumbnailSize = sheet.thumbnailSize();
+    const ProduceFrame produce = [sources, common, format, count, thumbnailSize](std::int32_t index) {
+        FrameMemory output = blankFrame(sources->a.width, sources->a.height);
+        renderTransitionFrame(*sources, frameProgress(index, count), common.renderer, output);
         RgbImage picture(output.width, output.height);
         fromFrameMemory(output, common.order, picture);
         FrameResult result;
         result.file = format == FileFormat::Bmp ? encodeBmp(output, common.order) : encodePng(picture);
-        result.thumbnail = scalePicture(picture, sheet.thumbnailSize());
+        result.thumbnail = scalePicture(picture, thumbnailSize);
         return result;
     };
     {
         ProgressBar bar("rendering", count);
         const ConsumeFrame consume = [&](std::int32_t index, FrameResult&& result) {
-            staging.write(frameFileName(index, extension), result.file);
+            folder.write(frameFileName(index, extension), result.file);
             sheet.place(index, result.thumbnail, frameLabel(index, frameProgress(index, count)));
             bar.update(index + 1);
         };
-        produceInOrder(count, jobCount(preview), produce, consume);
+        produceInOrder(count, jobs, produce, consume);
     }
-    staging.write(kContactSheetName, encodePng(sheet.picture()));
+    const auto sheetPicture = std::make_shared<const RgbImage>(sheet.picture());
+    folder.write(kContactSheetName,
+                 runInterruptibly<std::vector<std::uint8_t>>([sheetPicture] { return encodePng(*sheetPicture); }));
 
     if (video) {
         if (::isatty(STDERR_FILENO) == 1) std::fprintf(stderr, "encoding %s\n", video->path.c_str());
-        VideoJob job{video->ffmpeg, frameFilePattern(staging.path(), extension), preview.fps, video->container, ""};
+        VideoJob job{video->ffmpeg, frameFilePattern(folder.stagingPath(), extension), preview.fps, video->container,
+                     ""};
         if (video->insideOutputFolder) {
-            job.output = staging.path() + "/" + kDefaultVideoName;
-            staging.adopt(kDefaultVideoName);
+            job.output = folder.stagingPath() + "/" + kDefaultVideoName;
+            folder.adopt(kDefaultVideoName);
         } else {
-            job.output = outsideVideo->temporaryPath();
+            job.output = outsideVideo->writePath();
         }
         encodeVideo(job);
     }
 
     throwIfInterrupted();
-    staging.commit();
+    folder.commit();
     if (outsideVideo) outsideVideo->commit();
-    removeOtherFrames(preview.outDir, count, extension);
     std::printf("wrote %d frames and %s to %s%s%s\n", static_cast<int>(count), kContactSheetName,
                 preview.outDir.c_str(), video ? "; video " : "", video ? video->path.c_str() : "");
 }

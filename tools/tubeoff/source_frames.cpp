@@ -1,9 +1,7 @@
 #include "source_frames.h"
 
 #include <cstdio>
-#include <optional>
 
-#include "picture_files.h"
 #include "picture_scaling.h"
 #include "sample_pictures.h"
 
@@ -19,24 +17,50 @@ RgbImage fitted(RgbImage picture, PictureSize size, const std::string& path)
 }
 }  // namespace
 
+std::vector<PictureSize> SourcePictures::inputSizes() const
+{
+    std::vector<PictureSize> sizes;
+    for (const PictureFile& file : files) sizes.push_back(file.size());
+    return sizes;
+}
+
+SourcePictures openSourcePictures(const CommonOptions& options)
+{
+    SourcePictures pictures;
+    pictures.options = options;
+    for (const std::string& path : options.pictures) pictures.files.emplace_back(path);
+    pictures.output = kSampleSize;
+    if (options.size) {
+        pictures.output = *options.size;
+    } else if (!pictures.files.empty()) {
+        pictures.output = pictures.files[0].size();
+    }
+    return pictures;
+}
+
+SourceFrames loadSourceFrames(SourcePictures& pictures)
+{
+    const PictureSize size = pictures.output;
+    const RowOrder order = pictures.options.order;
+    SourceFrames frames;
+    // One picture at a time, so only one decoded picture is held beside the frames.
+    if (!pictures.files.empty()) {
+        frames.a = toFrameMemory(fitted(pictures.files[0].decode(), size, pictures.files[0].name()), order);
+    } else {
+        frames.a = toFrameMemory(sampleColourBars(size), order);
+    }
+    if (pictures.files.size() > 1) {
+        frames.b = toFrameMemory(fitted(pictures.files[1].decode(), size, pictures.files[1].name()), order);
+    } else {
+        frames.b = toFrameMemory(sampleLandscape(size), order);
+    }
+    return frames;
+}
+
 SourceFrames loadSourceFrames(const CommonOptions& options)
 {
-    // Both pictures are read before anything is decided, so a bad B is reported even
-    // when A is fine, and before any output exists.
-    std::optional<RgbImage> a;
-    std::optional<RgbImage> b;
-    if (!options.pictures.empty()) a = loadPicture(options.pictures[0]);
-    if (options.pictures.size() > 1) b = loadPicture(options.pictures[1]);
-
-    PictureSize size = kSampleSize;
-    if (options.size) {
-        size = *options.size;
-    } else if (a) {
-        size = {a->width, a->height};
-    }
-    const RgbImage pictureA = a ? fitted(std::move(*a), size, options.pictures[0]) : sampleColourBars(size);
-    const RgbImage pictureB = b ? fitted(std::move(*b), size, options.pictures[1]) : sampleLandscape(size);
-    return {toFrameMemory(pictureA, options.order), toFrameMemory(pictureB, options.order)};
+    SourcePictures pictures = openSourcePictures(options);
+    return loadSourceFrames(pictures);
 }
 
 }  // namespace tubeoff::cli

@@ -20,9 +20,11 @@ with a grid for A, a landscape with a sun for B. The output has A's size unless
 Preview writes into its folder the frames frame-0000.png ... (frame i of N shows
 progress i/(N-1), computed in double and rounded to a 32-bit float), a contact
 sheet contact-sheet.png, and, when ffmpeg is on PATH, the video preview.mp4.
-Everything is written to a hidden staging folder first and moved into place at
-the end, replacing the frames of an earlier preview there; after an error or an
-interruption nothing of the run is left.
+The folder is tubeoff's own: a list of the files it wrote, .tubeoff-preview,
+marks it. Everything is written to a staging folder beside it first, and the new
+preview then replaces the earlier one as a whole; after an error or an
+interruption nothing of the run is left. A folder holding files tubeoff did not
+write is refused unless --force is given.
 
 Preview options:
   -o, --output DIR   output folder (default tubeoff-preview), created if missing
@@ -32,13 +34,17 @@ Preview options:
                      current folder); .mp4, .webm or .gif picks the container;
                      needs ffmpeg on PATH
   --no-video         write no video
-  --jobs N           frames rendered at once (default: number of cores)
+  --jobs N           frames rendered at once (default: number of cores; fewer
+                     when the frames would not fit in 3/4 of the available memory)
+  --force            write into a folder that holds other files: they are kept,
+                     and the preview's files are moved in one by one
 
 Frame options:
   --progress P       transition position as a 32-bit float; 0 is clip A, 1 clip B;
                      nan, -0, inf and values outside 0..1 are rendered as the
                      effect renders them
-  -o, --output OUT   output file
+  -o, --output OUT   output file; a symbolic link is followed, a device or FIFO
+                     written as a stream, - is standard output
 
 Common options:
   --size WxH         output size instead of A's
