@@ -113,7 +113,7 @@ TEST(Preview, SamplePreviewFramesAreTheCoreFramesInOrder)
         EXPECT_FALSE(decodeRgb(sheet, sheetWidth, sheetHeight).empty());
         EXPECT_GT(sheetWidth, kFrames * 45);  // one row of seven thumbnails, each larger than a frame
     }
-    EXPECT_EQ(folder.listing().size(), 2u * (kFrames + 2));
+    EXPECT_EQ(folder.listing().size(), 2u * (kFrames + 3));  // frames, sheet, manifest, folder
 }
 
 TEST(Preview, ReplacesAnEarlierPreviewAndKeepsOtherFilesWhenForced)
@@ -168,7 +168,8 @@ TEST(Preview, VideoContainersFollowTheFileName)
                               video.begin() + static_cast<std::ptrdiff_t>(c.magicAt + c.magic.size())),
                   c.magic);
     }
-    EXPECT_EQ(folder.listing(), expectedListing("out", 4, "png", {"out/preview.mp4", "clip.GIF", "clip.webm"}));
+    // The last preview wrote its video elsewhere: the first one's preview.mp4 went with it.
+    EXPECT_EQ(folder.listing(), expectedListing("out", 4, "png", {"clip.GIF", "clip.webm"}));
 }
 
 // An ffmpeg that writes part of its output file (its last argument, after "file:") and
