@@ -12,7 +12,8 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libstb-dev:arm64
-  libstb-dev fonts-dejavu-core
+  libspng-dev:arm64 libjpeg62-turbo-dev:arm64
+  libstb-dev libspng-dev libjpeg62-turbo-dev fonts-dejavu-core
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev pkg-config
   melt frei0r-plugins frei0r-plugins-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
