@@ -34,22 +34,30 @@ for preset in native native-asan win32 aarch64 wasm; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-if [ -x build/native-asan/fuzz/render_fuzzer ]; then
-  step "fuzz: random rectangles and progress bits under the sanitizers (${TUBEOFF_FUZZ_SECONDS:-60} s)"
+# Each fuzz target with what it fuzzes and its seeds.
+fuzz_targets=(
+  "render_fuzzer|random rectangles and progress bits|fuzz/seeds"
+  "picture_fuzzer|picture files of every format, as the tubeoff program reads them|fuzz/picture_seeds"
+)
+fuzz_dir=build/native-asan/fuzz
+for entry in "${fuzz_targets[@]}"; do
+  IFS='|' read -r fuzzer what seeds <<<"$entry"
+  [ -x "$fuzz_dir/$fuzzer" ] || continue
+  step "fuzz: $what, under the sanitizers (${TUBEOFF_FUZZ_SECONDS:-60} s)"
   # A fresh corpus per run, grown from the seeds; a crash input is kept next to the fuzzer.
-  fuzz_dir=build/native-asan/fuzz
   corpus=$(mktemp -d "$fuzz_dir/corpus.XXXXXX")
   fuzz_log="$corpus.log"
-  if ! "$fuzz_dir/render_fuzzer" -max_total_time="${TUBEOFF_FUZZ_SECONDS:-60}" -print_final_stats=0 \
-       -artifact_prefix="$fuzz_dir/" "$corpus" fuzz/seeds >"$fuzz_log" 2>&1; then
+  if ! "$fuzz_dir/$fuzzer" -max_total_time="${TUBEOFF_FUZZ_SECONDS:-60}" -print_final_stats=1 \
+       -artifact_prefix="$fuzz_dir/$fuzzer-" "$corpus" "$seeds" >"$fuzz_log" 2>&1; then
     tail -n 60 "$fuzz_log"
     rm -rf "$corpus" "$fuzz_log"
-    echo "fuzz: failed; the crashing input is in $fuzz_dir/" >&2
+    echo "fuzz: $fuzzer failed; the crashing input is in $fuzz_dir/" >&2
     exit 1
   fi
-  tail -n 2 "$fuzz_log"
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$fuzz_log" || tail -n 2 "$fuzz_log"
+  echo "corpus: $(find "$corpus" -type f | wc -l) files"
   rm -rf "$corpus" "$fuzz_log"
-fi
+done
 
 step "reproducible: the DLL, the frei0r plug-in and the program from two clean builds"
 bash scripts/check-reproducible.sh

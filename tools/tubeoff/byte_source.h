@@ -64,13 +64,15 @@ private:
     std::uint64_t length_ = 0;
 };
 
-// Bytes already in memory (the fuzz target's input).
+// Bytes already in memory (the fuzz target's input), of a known length as a regular
+// file is.
 class MemorySource final : public ByteSource {
 public:
     MemorySource(const std::uint8_t* data, std::size_t size, std::string name)
         : ByteSource(std::move(name)), data_(data), size_(size)
     {
     }
+    std::uint64_t knownLength() const override { return size_; }
 
 private:
     std::size_t readSome(std::uint8_t* out, std::size_t size) override;

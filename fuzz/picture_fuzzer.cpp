@@ -1,0 +1,37 @@
+// Reads one picture from fuzz input through the same path the tubeoff program takes for
+// a file: signature, header, size checks, then the pixels. Every input must end in a
+// picture of the declared size or a CliError; anything else (a fault the sanitizers see,
+// another exception, a picture of the wrong size) aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "cli_error.h"
+#include "picture_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace tubeoff::cli;
+    try {
+        PictureFile file(std::make_unique<MemorySource>(data, size, "input"));
+        const PictureSize declared = file.size();
+        const RgbImage picture = file.decode();
+        const std::size_t expected =
+            static_cast<std::size_t>(declared.width) * static_cast<std::size_t>(declared.height) * 3;
+        if (picture.width != declared.width || picture.height != declared.height || picture.rgb.size() != expected) {
+            std::fprintf(stderr, "picture of %dx%d (%zu bytes) for a header of %dx%d\n", static_cast<int>(picture.width),
+                         static_cast<int>(picture.height), picture.rgb.size(), static_cast<int>(declared.width),
+                         static_cast<int>(declared.height));
+            std::abort();
+        }
+    } catch (const CliError& error) {
+        // A refusal must say what is wrong with the input it names.
+        if (std::string(error.what()).rfind("input: ", 0) != 0) {
+            std::fprintf(stderr, "message without the file's name: %s\n", error.what());
+            std::abort();
+        }
+    }
+    return 0;
+}
