@@ -17,7 +17,7 @@ packages=(
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev pkg-config
   melt frei0r-plugins frei0r-plugins-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
-  xxd
+  xxd time
   emscripten chromium chromium-headless-shell
   help2man zip unzip dpkg-dev lintian
 )

@@ -1,6 +1,7 @@
 #pragma once
 // Picture files for the tests, built independently of the tool's own writers: BMP files
-// around a given pixel array, PNG and JPEG through the image library, and broken ones.
+// around a given pixel array, PNG and JPEG through the image libraries, and broken ones.
+#include <spng.h>
 #include <stb_image_write.h>
 
 #include <cstdint>
@@ -112,6 +113,91 @@ inline std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_
 {
     bytes.resize(keep);
     return bytes;
+}
+
+// An Adam7-interlaced 8-bit RGB PNG, through libspng's encoder.
+inline std::vector<std::uint8_t> interlacedPngFile(const std::vector<std::uint8_t>& rgb, std::int32_t width,
+                                                   std::int32_t height)
+{
+    spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr header{};
+    header.width = static_cast<std::uint32_t>(width);
+    header.height = static_cast<std::uint32_t>(height);
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    header.interlace_method = SPNG_INTERLACE_ADAM7;
+    spng_set_ihdr(context, &header);
+    std::vector<std::uint8_t> out;
+    if (spng_encode_image(context, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
+        std::size_t size = 0;
+        int error = 0;
+        void* bytes = spng_get_png_buffer(context, &size, &error);
+        if (bytes) out.assign(static_cast<std::uint8_t*>(bytes), static_cast<std::uint8_t*>(bytes) + size);
+        std::free(bytes);
+    }
+    spng_ctx_free(context);
+    return out;
+}
+
+// A BMP with a 40-byte header and any field values, for files as a hostile writer makes
+// them: palette and masks go between the header and the pixels.
+struct BmpFields {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t bitsPerPixel = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t coloursUsed = 0;
+    std::vector<std::uint8_t> paletteAndMasks;
+    std::vector<std::uint8_t> pixels;
+};
+
+inline std::vector<std::uint8_t> bmpFileWith(const BmpFields& f)
+{
+    const auto offset = static_cast<std::uint32_t>(54 + f.paletteAndMasks.size());
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    putLittleEndian(out, offset + static_cast<std::uint32_t>(f.pixels.size()), 4);
+    putLittleEndian(out, 0, 4);
+    putLittleEndian(out, offset, 4);
+    putLittleEndian(out, 40, 4);
+    putLittleEndian(out, static_cast<std::uint32_t>(f.width), 4);
+    putLittleEndian(out, static_cast<std::uint32_t>(f.height), 4);
+    putLittleEndian(out, 1, 2);
+    putLittleEndian(out, f.bitsPerPixel, 2);
+    putLittleEndian(out, f.compression, 4);
+    putLittleEndian(out, static_cast<std::uint32_t>(f.pixels.size()), 4);
+    putLittleEndian(out, 2835, 4);
+    putLittleEndian(out, 2835, 4);
+    putLittleEndian(out, f.coloursUsed, 4);
+    putLittleEndian(out, 0, 4);
+    out.insert(out.end(), f.paletteAndMasks.begin(), f.paletteAndMasks.end());
+    out.insert(out.end(), f.pixels.begin(), f.pixels.end());
+    return out;
+}
+
+// Where the first JPEG segment with this marker starts (its 0xFF byte); the file's size
+// when there is none before the scan data.
+inline std::size_t jpegSegment(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker)
+{
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        if (jpeg[at + 1] == marker) return at;
+        if (jpeg[at + 1] == 0xDA) break;
+        at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    }
+    return jpeg.size();
+}
+
+// The JPEG with the size in its frame header changed: the data stays as it was.
+inline std::vector<std::uint8_t> withJpegSize(std::vector<std::uint8_t> jpeg, std::uint16_t width,
+                                              std::uint16_t height)
+{
+    const std::size_t frame = jpegSegment(jpeg, 0xC0);
+    jpeg.at(frame + 5) = static_cast<std::uint8_t>(height >> 8);
+    jpeg.at(frame + 6) = static_cast<std::uint8_t>(height);
+    jpeg.at(frame + 7) = static_cast<std::uint8_t>(width >> 8);
+    jpeg.at(frame + 8) = static_cast<std::uint8_t>(width);
+    return jpeg;
 }
 
 }  // namespace tubeoff::testing

@@ -40,7 +40,8 @@ public:
     {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-            names.push_back(std::filesystem::relative(entry.path(), path_).string());
+            // Lexically: links are listed as themselves, not as what they point to.
+            names.push_back(entry.path().lexically_relative(path_).string());
         }
         std::sort(names.begin(), names.end());
         return names;

@@ -52,6 +52,13 @@ public:
         bytes_.resize(bytes_.size() + rowBytes_);
         return bytes_.data() + bytes_.size() - rowBytes_;
     }
+    // Room for row y, for files that fill rows out of order (interlaced ones); the rows
+    // before it are made too, blank.
+    std::uint8_t* row(std::size_t y)
+    {
+        if (bytes_.size() < (y + 1) * rowBytes_) bytes_.resize((y + 1) * rowBytes_);
+        return bytes_.data() + y * rowBytes_;
+    }
     std::size_t rowBytes() const { return rowBytes_; }
     // The picture; bottomUp turns rows stored bottom line first the right way up.
     RgbImage finish(bool bottomUp);

@@ -15,6 +15,9 @@ constexpr std::size_t kSizeFieldsEnd = 24;  // signature, IHDR length and type, 
 // Ancillary chunks the decoder keeps (text, profiles): at most this much in all.
 constexpr std::size_t kChunkCacheBytes = 64u << 20;
 constexpr std::size_t kLargestChunk = 0x7FFFFFFF;  // the format's own limit
+// Deflate's best case: a 258-byte match in two bits, so no byte of the file stands for
+// more than this many bytes of rows.
+constexpr std::uint64_t kMostDeflateRatio = 1032;
 
 std::uint32_t be32(const std::uint8_t* p)
 {
@@ -34,6 +37,7 @@ public:
         spng_set_chunk_limits(context_, kLargestChunk, kChunkCacheBytes);
         check(spng_get_ihdr(context_, &header_));
         size_ = {static_cast<std::int32_t>(header_.width), static_cast<std::int32_t>(header_.height)};
+        checkLengthHoldsPicture();
         // The most a file of this size holds: every row unfiltered and stored without
         // compression (16-bit RGBA at worst), an eighth more for encoders that expand,
         // and the metadata.
@@ -45,23 +49,45 @@ public:
         check(spng_decode_image(context_, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE));
         DecodedRows rows(size_);
         const bool interlaced = header_.interlace_method != 0;
-        std::vector<std::uint8_t> whole;
-        if (interlaced) whole.resize(rows.rowBytes() * static_cast<std::size_t>(size_.height));
         int status = SPNG_OK;
         while (status == SPNG_OK) {
             throwIfInterrupted();
             spng_row_info row{};
             check(spng_get_row_info(context_, &row));
             // An interlaced picture is filled pass by pass, each row more than once.
-            std::uint8_t* out = interlaced ? whole.data() + rows.rowBytes() * row.row_num : rows.nextRow();
+            std::uint8_t* out = interlaced ? rows.row(row.row_num) : rows.nextRow();
             status = spng_decode_row(context_, out, rows.rowBytes());
             if (status != SPNG_EOI) check(status);
         }
-        if (interlaced) return RgbImage(size_.width, size_.height, std::move(whole));
         return rows.finish(false);
     }
 
 private:
+    // A file of known length shorter than its picture can possibly be compressed to is
+    // refused before any pixel memory is taken.
+    void checkLengthHoldsPicture() const
+    {
+        const std::uint64_t length = source_.knownLength();
+        if (length == 0) return;
+        const std::uint64_t bitsPerPixel = std::uint64_t{header_.bit_depth} * channelsOf(header_.color_type);
+        const std::uint64_t rowBytes = 1 + (std::uint64_t{header_.width} * bitsPerPixel + 7) / 8;
+        const std::uint64_t rawBytes = rowBytes * header_.height;
+        if (rawBytes / kMostDeflateRatio > length) {
+            fail("truncated PNG file (" + std::to_string(length) + " bytes cannot hold the " +
+                 std::to_string(header_.width) + "x" + std::to_string(header_.height) + " picture its header declares)");
+        }
+    }
+
+    static std::uint64_t channelsOf(std::uint8_t colourType)
+    {
+        switch (colourType) {
+        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+        default: return 1;  // grey, palette
+        }
+    }
+
     [[noreturn]] void fail(const std::string& what) const { throw CliError(source_.name() + ": " + what); }
 
     // An error from the decoder; a fault of the source itself (a read error, the limit,

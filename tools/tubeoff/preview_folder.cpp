@@ -102,7 +102,11 @@ void PreviewFolder::inspectExisting(bool force)
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == kPreviewManifest || isTemporary(name)) continue;
-        if (earlier_.count(name) == 0) foreign.push_back(name);
+        // A name the manifest lists is tubeoff's only while it is still a plain file: a
+        // folder or link put there since belongs to the user.
+        struct stat entryInfo {};
+        const bool plainFile = ::lstat((folder_ + "/" + name).c_str(), &entryInfo) == 0 && S_ISREG(entryInfo.st_mode);
+        if (earlier_.count(name) == 0 || !plainFile) foreign.push_back(name);
     }
     ::closedir(listing);
     if (!foreign.empty() && !force) {
@@ -200,7 +204,12 @@ void PreviewFolder::swapIntoPlace()
     }
     removeEarlierFiles(old, false);
     if (::rmdir(old.c_str()) != 0) {
-        std::fprintf(stderr, "tubeoff: note: %s holds files added during the run; left in place\n", old.c_str());
+        // Files added to the old folder during the run are kept under a name that no
+        // later run takes for a leftover of its own.
+        const std::string kept = folder_ + "-earlier-" + std::to_string(::getpid());
+        const std::string shown = ::rename(old.c_str(), kept.c_str()) == 0 ? kept : old;
+        std::fprintf(stderr, "tubeoff: note: files added to %s during the run were moved to %s\n", folder_.c_str(),
+                     shown.c_str());
     }
 }
 
@@ -232,7 +241,7 @@ void PreviewFolder::removeEarlierFiles(const std::string& folder, bool keepNew)
         if (keepNew && now.count(name) != 0) continue;
         const std::string path = folder + "/" + name;
         struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
     }
     if (!keepNew) ::unlink((folder + "/" + kPreviewManifest).c_str());
 }
