@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "cli_error.h"
 #include "picture_files.h"
+
+namespace {
+constexpr std::uint64_t kMostDecodedPixels = std::uint64_t{1} << 22;
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -17,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         PictureFile file(std::make_unique<MemorySource>(data, size, "input"));
         const PictureSize declared = file.size();
+        // Headers of any size are checked; pixels are decoded for pictures of up to a few
+        // megabytes, so a file that really holds a huge picture (arithmetic-coded JPEG
+        // compresses a plain one to almost nothing) stays inside the fuzzer's memory limit.
+        if (std::uint64_t{static_cast<std::uint32_t>(declared.width)} * static_cast<std::uint32_t>(declared.height) >
+            kMostDecodedPixels) {
+            return 0;
+        }
         const RgbImage picture = file.decode();
         const std::size_t expected =
             static_cast<std::size_t>(declared.width) * static_cast<std::size_t>(declared.height) * 3;
