@@ -17,6 +17,7 @@
 
 #include "picture_fixtures.h"
 #include "run_tool.h"
+#include "temporary_names.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TUBEOFF_TEST_UNDER_ASAN 1
@@ -157,25 +158,34 @@ pid_t endedProcess()
 TEST(OutputPaths, LeftoversOfEndedRunsAreRemovedAndOthersKept)
 {
     ScratchFolder folder;
+    const std::string host = cli::hostTag();
     const std::string dead = std::to_string(endedProcess());
     const std::string alive = std::to_string(::getpid());
-    writeText(folder.file(".tubeoff-tmp-" + dead + "-0"), "partial");
-    fs::create_directory(folder.file(".tubeoff-new-" + dead + "-3"));
-    writeText(folder.file(".tubeoff-new-" + dead + "-3/frame-0000.png"), "partial");
-    fs::create_directory(folder.file(".tubeoff-new-" + alive + "-0"));  // a run still going
+    const auto name = [&](const char* kind, const std::string& pid, int n) {
+        return ".tubeoff-" + std::string(kind) + "-" + host + "-" + pid + "-" + std::to_string(n);
+    };
+    writeText(folder.file(name("tmp", dead, 0)), "partial");
+    fs::create_directory(folder.file(name("new", dead, 3)));
+    writeText(folder.file(name("new", dead, 3) + "/frame-0000.png"), "partial");
+    fs::create_directory(folder.file(name("new", alive, 0)));  // a run still going
+    // Another machine's run, in a folder both see: its process ids are not this machine's.
+    const std::string elsewhere = ".tubeoff-new-" + std::string(host == "00000000" ? "00000001" : "00000000") + "-" +
+                                  dead + "-0";
+    fs::create_directory(folder.file(elsewhere));
     writeText(folder.file(".tubeoff-x"), "not a temporary name");
     const RunResult frame = runTubeoff(frameArgs("out.png"), folder.path());
     ASSERT_EQ(frame.exitCode, 0) << frame.err;
-    EXPECT_EQ(folder.listing(),
-              (std::vector<std::string>{".tubeoff-new-" + alive + "-0", ".tubeoff-x", "out.png"}));
+    std::vector<std::string> kept = {name("new", alive, 0), elsewhere, ".tubeoff-x", "out.png"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folder.listing(), kept);
 
     // A preview tidies the folder it stages in, beside its output folder.
-    writeText(folder.file(".tubeoff-old-" + dead + "-1"), "partial");
+    writeText(folder.file(name("old", dead, 1)), "partial");
     const RunResult preview =
         runTubeoff({"preview", "--size", "8x6", "--frames", "2", "--no-video", "-o", "pv"}, folder.path());
     ASSERT_EQ(preview.exitCode, 0) << preview.err;
-    EXPECT_FALSE(fs::exists(folder.file(".tubeoff-old-" + dead + "-1")));
-    EXPECT_TRUE(fs::exists(folder.file(".tubeoff-new-" + alive + "-0")));
+    EXPECT_FALSE(fs::exists(folder.file(name("old", dead, 1))));
+    EXPECT_TRUE(fs::exists(folder.file(name("new", alive, 0))));
 }
 
 // ---- Hostile input --------------------------------------------------------------------

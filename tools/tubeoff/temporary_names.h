@@ -6,12 +6,17 @@
 
 namespace tubeoff::cli {
 
-// ".tubeoff-KIND-PID-N": a few dozen bytes at most, whatever the output's own name, so
-// an output name of any valid length still leaves room. kind is a short word.
+// ".tubeoff-KIND-HOST-PID-N": a few dozen bytes at most, whatever the output's own name,
+// so an output name of any valid length still leaves room. kind is a short word; HOST
+// is hostTag(), so a folder shared between machines tells whose run a name is.
 std::string temporaryName(const char* kind);
 
-// Removes from folder the temporary files and folders named as above whose process no
-// longer exists. Errors are ignored: this is tidying, never a reason to fail.
+// Eight hex digits standing for this machine's host name.
+std::string hostTag();
+
+// Removes from folder the temporary files and folders named as above by runs on this
+// machine whose process no longer exists. Errors are ignored: this is tidying, never a
+// reason to fail.
 void removeLeftovers(const std::string& folder);
 
 }  // namespace tubeoff::cli
