@@ -98,6 +98,16 @@ TEST(PictureDecoding, BmpPalettesAndBitMasksGiveTheirColours)
     }
 }
 
+TEST(PictureDecoding, JpegWarningsAboutMetadataAloneLeaveThePicture)
+{
+    const std::vector<std::uint8_t> jpeg = jpegFile(seededRgb(kWidth, kHeight, 6), kWidth, kHeight);
+    std::vector<std::uint8_t> revised = jpeg;
+    const std::size_t jfif = jpegSegment(revised, 0xE0);
+    ASSERT_LT(jfif, revised.size());
+    revised.at(jfif + 9) = 3;  // JFIF major revision 3, which the library warns of
+    EXPECT_TRUE(decode(revised).rgb == decode(jpeg).rgb);
+}
+
 // A JPEG with its first Huffman table replaced by one of 17 codes of every length: 272
 // codes, more than a table of 8-bit values can hold.
 std::vector<std::uint8_t> jpegWithOverfullHuffmanTable(const std::vector<std::uint8_t>& jpeg)

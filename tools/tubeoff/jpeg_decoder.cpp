@@ -1,10 +1,13 @@
 // JPEG through libjpeg-turbo, read from the byte source as the decoder asks for data.
 // Every warning about the data (cut short, corrupt) is taken as an error, and so is
 // running out of data: the library would otherwise fill the rest of the picture in.
+// Warnings about metadata alone (a JFIF revision, an Adobe transform code, an ICC
+// marker) are not.
 #include <csetjmp>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <exception>
 #include <optional>
@@ -131,6 +134,9 @@ private:
     static void onMessage(j_common_ptr info, int level)
     {
         if (level >= 0) return;  // trace messages
+        // Warnings about metadata alone leave the picture whole.
+        const int code = info->err->msg_code;
+        if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC) return;
         JpegDecoder& self = of(info);
         self.note(info, "corrupt JPEG picture (");
         self.abandon();
