@@ -37,6 +37,11 @@ constexpr bool kUnderSanitizer = true;
 #else
 constexpr bool kUnderSanitizer = false;
 #endif
+#ifdef TUBEOFF_CLI_UNDER_QEMU
+constexpr bool kUnderEmulator = true;
+#else
+constexpr bool kUnderEmulator = false;
+#endif
 
 const std::vector<std::uint8_t> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -194,8 +199,9 @@ TEST(OutputPaths, LeftoversOfEndedRunsAreRemovedAndOthersKept)
 RunResult runMeasured(const std::vector<std::string>& args, const std::string& folder, long& peakKilobytes)
 {
     ScratchFolder report;
-    std::vector<std::string> timed = {"-f", "%M", "-o", report.file("peak"), TUBEOFF_CLI_PATH};
-    timed.insert(timed.end(), args.begin(), args.end());
+    std::vector<std::string> timed = {"-f", "%M", "-o", report.file("peak")};
+    const std::vector<std::string> command = tubeoffCommand(args);
+    timed.insert(timed.end(), command.begin(), command.end());
     const RunResult run = runProgram("/usr/bin/time", timed, folder);
     const std::vector<std::uint8_t> text = readBytes(report.file("peak"));
     const std::string peak(text.begin(), text.end());
@@ -206,8 +212,9 @@ RunResult runMeasured(const std::vector<std::string>& args, const std::string& f
 
 // Crafted files declaring pictures of gigabytes, and inputs that never end, cost a few
 // megabytes: headers are checked before pixel memory is taken, and nothing is read whole.
-// The sanitizers' bookkeeping takes more of its own.
-constexpr long kMostKilobytes = kUnderSanitizer ? 200 * 1024 : 50 * 1024;
+// The sanitizers' bookkeeping, and the emulator running a cross build, take more of
+// their own.
+constexpr long kMostKilobytes = kUnderSanitizer || kUnderEmulator ? 200 * 1024 : 50 * 1024;
 
 struct CraftedCase {
     const char* name;
@@ -324,7 +331,9 @@ TEST(Stops, CtrlCEndsEveryPhaseWith130AndLeavesNothing)
             ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
         }
         const std::vector<std::string> before = folder.listing();
-        StartedProgram program(TUBEOFF_CLI_PATH, c.args, folder.path());
+        const std::vector<std::string> command = tubeoffCommand(c.args);
+        StartedProgram program(command.front(), std::vector<std::string>(command.begin() + 1, command.end()),
+                               folder.path());
         int writer = -1;
         if (c.readsFifo) {
             ASSERT_TRUE(waitFor([&] { return readerOpened(folder.file("pipe"), writer); }));
@@ -347,19 +356,22 @@ TEST(Stops, CtrlCEndsEveryPhaseWith130AndLeavesNothing)
 
 // ---- Memory ---------------------------------------------------------------------------
 
-// Runs tubeoff with the data size limit (ulimit -d) at kilobytes. The sanitizers reserve
-// more address space than any such limit allows, so only the plain build runs these.
+// Runs tubeoff with the data size limit (ulimit -d) at kilobytes. The sanitizers and the
+// emulator reserve more address space than any such limit allows, so only the plain
+// native build runs these.
 RunResult runWithDataLimit(long kilobytes, const std::vector<std::string>& args, const std::string& folder)
 {
-    std::vector<std::string> shell = {"-c", "ulimit -d " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
-                                      TUBEOFF_CLI_PATH};
-    shell.insert(shell.end(), args.begin(), args.end());
+    std::vector<std::string> shell = {"-c", "ulimit -d " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\""};
+    const std::vector<std::string> command = tubeoffCommand(args);
+    shell.insert(shell.end(), command.begin(), command.end());
     return runProgram("/bin/sh", shell, folder);
 }
 
 TEST(MemoryBudget, JobsFollowTheMemoryAndTooLittleIsRefusedBeforeWork)
 {
-    if (kUnderSanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+    if (kUnderSanitizer || kUnderEmulator) {
+        GTEST_SKIP() << "the sanitizers and the emulator need more address space than the limit";
+    }
     ScratchFolder folder;
     const RunResult refused =
         runWithDataLimit(1000 * 1000, {"preview", "--size", "16384x16384", "--no-video", "-o", "pv"}, folder.path());

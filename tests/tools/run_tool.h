@@ -124,15 +124,24 @@ inline RunResult runAarch64Program(const std::string& program, const std::vector
 }
 #endif
 
+// The command line that runs the tubeoff program with args: the program itself, or for a
+// cross build's program the emulator running it, as the tests themselves run.
+inline std::vector<std::string> tubeoffCommand(const std::vector<std::string>& args)
+{
+#ifdef TUBEOFF_CLI_UNDER_QEMU
+    std::vector<std::string> command = {TUBEOFF_QEMU_AARCH64, "-L", TUBEOFF_AARCH64_RUNTIME_ROOT, TUBEOFF_CLI_PATH};
+#else
+    std::vector<std::string> command = {TUBEOFF_CLI_PATH};
+#endif
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
 inline RunResult runTubeoff(const std::vector<std::string>& args, const std::string& folder,
                             const std::vector<std::string>& env = {})
 {
-#ifdef TUBEOFF_CLI_UNDER_QEMU
-    // A cross build's tubeoff runs under the emulator, as the tests themselves do.
-    return runAarch64Program(TUBEOFF_CLI_PATH, args, folder, env);
-#else
-    return runProgram(TUBEOFF_CLI_PATH, args, folder, env);
-#endif
+    const std::vector<std::string> command = tubeoffCommand(args);
+    return runProgram(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), folder, env);
 }
 
 }  // namespace tubeoff::testing
