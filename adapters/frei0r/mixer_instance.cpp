@@ -1,5 +1,6 @@
 #include "mixer_instance.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -25,7 +26,7 @@ std::unique_ptr<MixerInstance> makeMixerInstance(unsigned int width, unsigned in
     const std::uint64_t frameBytes = static_cast<std::uint64_t>(width) * height * kOpaquePixelBytes;
     if (frameBytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) return nullptr;
     return std::unique_ptr<MixerInstance>(
-        new (std::nothrow) MixerInstance{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 0.0});
+        new (std::nothrow) MixerInstance{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 0.0, false, {}});
 }
 
 float hostProgress(double progress)
@@ -35,9 +36,20 @@ float hostProgress(double progress)
     return static_cast<float>(progress);
 }
 
-void renderMix(const MixerInstance& mixer, const std::uint32_t* rgbaA, const std::uint32_t* rgbaB,
-               std::uint32_t* rgbaOut)
+void renderMix(MixerInstance& mixer, const std::uint32_t* rgbaA, const std::uint32_t* rgbaB,
+               std::uint32_t* rgbaOut) noexcept
 {
+    if (rgbaOut == rgbaA || rgbaOut == rgbaB) {
+        const std::size_t pixels = static_cast<std::size_t>(mixer.width) * static_cast<std::size_t>(mixer.height);
+        try {
+            mixer.inPlaceInput.resize(pixels);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        std::copy(rgbaOut, rgbaOut + pixels, mixer.inPlaceInput.begin());
+        if (rgbaA == rgbaOut) rgbaA = mixer.inPlaceInput.data();
+        if (rgbaB == rgbaOut) rgbaB = mixer.inPlaceInput.data();
+    }
     renderFrame(rgbaWorkArea(rgbaOut, rgbaA, rgbaB, mixer.width, mixer.height), hostProgress(mixer.progress));
 }
 

@@ -355,6 +355,48 @@ TEST(Frei0rPlugin, SwapExchangesWhichInputSwitchesOff)
     }
 }
 
+// A host may hand its output frame in as one of the inputs: the frame then holds what
+// separate frames would give, in every segment, swapped or not, also on later calls that
+// reuse the instance's copy.
+TEST(Frei0rPlugin, RendersInPlaceWhenTheOutputIsAnInput)
+{
+    struct Case {
+        const char* name;
+        bool firstIsOutput;
+        bool secondIsOutput;
+    };
+    const Case cases[] = {{"output is the first input", true, false},
+                          {"output is the second input", false, true},
+                          {"output is both inputs", true, true}};
+    const double positions[] = {0.0, 0.1, 0.17, 0.2, 0.25, 0.27, 0.5, 0.8, 1.0, 0.17};
+    for (const Size& size : {Size{33, 17}, Size{5, 7}}) {
+        Mixer mixer(size.width, size.height, 700);
+        ASSERT_NE(mixer.instance, nullptr);
+        for (double swap : {0.0, 1.0}) {
+            f0r_set_param_value(mixer.instance, &swap, 1);
+            for (const Case& c : cases) {
+                // The output starts as the input it stands for; standing for both, it is clip A.
+                const Picture& first = mixer.clipA;
+                const Picture& second = c.firstIsOutput && c.secondIsOutput ? mixer.clipA : mixer.clipB;
+                for (double p : positions) {
+                    SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << ", swap " << swap
+                                                      << ", " << c.name << ", progress " << p);
+                    const float hostP = static_cast<float>(p);
+                    const Picture expected = swap == 0.0 ? coreMix(first, second, hostP) : coreMix(second, first, hostP);
+                    Picture frame = c.firstIsOutput ? first : second;
+                    Picture firstInput = first;
+                    Picture secondInput = second;
+                    std::uint32_t* in1 = c.firstIsOutput ? frameOf(frame) : frameOf(firstInput);
+                    std::uint32_t* in2 = c.secondIsOutput ? frameOf(frame) : frameOf(secondInput);
+                    f0r_set_param_value(mixer.instance, &p, 0);
+                    f0r_update2(mixer.instance, 0.0, in1, in2, nullptr, frameOf(frame));
+                    EXPECT_EQ(firstDifference(frame, expected), -1);
+                }
+            }
+        }
+    }
+}
+
 TEST(Frei0rPlugin, CallsAMixerCannotServeLeaveEveryFrameUntouched)
 {
     Mixer mixer(5, 7, 500);
