@@ -32,13 +32,4 @@ ByteMultiplier findByteMultiplier(const std::uint8_t (&map)[256], std::int32_t t
     return m;
 }
 
-std::uint8_t multipliedByte(const ByteMultiplier& m, std::uint8_t c)
-{
-    if (c > m.threshold) return 255;
-    const std::uint32_t highPart = (static_cast<std::uint32_t>(c) * m.high) & 0xFFFFu;  // 16-bit low product
-    const std::uint32_t lowPart = (static_cast<std::uint32_t>(c) * m.low) >> 16;          // 16-bit high product
-    const std::uint32_t value = ((highPart + lowPart) & 0xFFFFu) >> 4;
-    return static_cast<std::uint8_t>(value > 255 ? 255 : value);  // saturating pack
-}
-
 }  // namespace tubeoff

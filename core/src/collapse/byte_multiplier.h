@@ -21,8 +21,16 @@ struct ByteMultiplier {
 // no multiplier reproduces the map.
 ByteMultiplier findByteMultiplier(const std::uint8_t (&map)[256], std::int32_t threshold);
 
-// The byte the vector form gives for c, written out one operation at a time.
-std::uint8_t multipliedByte(const ByteMultiplier& m, std::uint8_t c);
+// The byte the vector form gives for c, written out one operation at a time. Inline, so
+// that the plain kernels' row loops compile to straight code around it.
+inline std::uint8_t multipliedByte(const ByteMultiplier& m, std::uint8_t c)
+{
+    if (c > m.threshold) return 255;
+    const std::uint32_t highPart = (static_cast<std::uint32_t>(c) * m.high) & 0xFFFFu;  // 16-bit low product
+    const std::uint32_t lowPart = (static_cast<std::uint32_t>(c) * m.low) >> 16;          // 16-bit high product
+    const std::uint32_t value = ((highPart + lowPart) & 0xFFFFu) >> 4;
+    return static_cast<std::uint8_t>(value > 255 ? 255 : value);  // saturating pack
+}
 
 // Rows of bytes are mapped by the MultiplyBytesKernel forms of kernels/kernel_set.h.
 
