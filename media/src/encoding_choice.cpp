@@ -66,6 +66,20 @@ const AVCodec* encoderNamed(const std::string& name, AVMediaType type, const cha
     return codec;
 }
 
+// The encoder the user named with option, else the container's default of that kind: ours
+// where we set one (defaultName), otherwise the one the muxer names.
+const AVCodec* chosenEncoder(const std::optional<std::string>& named, AVMediaType type, const char* option,
+                             const char* defaultName, AVCodecID muxerDefault, const std::string& out)
+{
+    if (named) return encoderNamed(*named, type, option);
+    const AVCodec* codec = defaultName ? avcodec_find_encoder_by_name(defaultName) : avcodec_find_encoder(muxerDefault);
+    const char* kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
+    if (!codec) {
+        throw MediaError(out + ": no " + kind + " encoder available for this container; choose one with " + option);
+    }
+    return codec;
+}
+
 void checkContainerTakes(const AVOutputFormat* container, const AVCodec* codec, const std::string& out)
 {
     if (avformat_query_codec(container, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
@@ -145,13 +159,8 @@ void chooseEncoding(const MixSettings& settings, int sampleRate, const AVChannel
     const ContainerDefaults* defaults = defaultsFor(extension);
 
     VideoEncoding& video = out.video;
-    if (settings.videoCodec) {
-        video.codec = encoderNamed(*settings.videoCodec, AVMEDIA_TYPE_VIDEO, "--vcodec");
-    } else {
-        const char* name = defaults ? defaults->video : nullptr;
-        video.codec = name ? avcodec_find_encoder_by_name(name) : avcodec_find_encoder(out.container->video_codec);
-        if (!video.codec) throw MediaError(shown + ": no video encoder available for this container; choose one with --vcodec");
-    }
+    video.codec = chosenEncoder(settings.videoCodec, AVMEDIA_TYPE_VIDEO, "--vcodec", defaults ? defaults->video : nullptr,
+                                out.container->video_codec, shown);
     checkContainerTakes(out.container, video.codec, shown);
     video.pixelFormat = choosePixelFormat(settings, video.codec);
 
@@ -172,13 +181,8 @@ void chooseEncoding(const MixSettings& settings, int sampleRate, const AVChannel
 
     if (!layout) return;
     AudioEncoding audio;
-    if (settings.audioCodec) {
-        audio.codec = encoderNamed(*settings.audioCodec, AVMEDIA_TYPE_AUDIO, "--acodec");
-    } else {
-        const char* name = defaults ? defaults->audio : nullptr;
-        audio.codec = name ? avcodec_find_encoder_by_name(name) : avcodec_find_encoder(out.container->audio_codec);
-        if (!audio.codec) throw MediaError(shown + ": no audio encoder available for this container; choose one with --acodec");
-    }
+    audio.codec = chosenEncoder(settings.audioCodec, AVMEDIA_TYPE_AUDIO, "--acodec", defaults ? defaults->audio : nullptr,
+                                out.container->audio_codec, shown);
     checkContainerTakes(out.container, audio.codec, shown);
     audio.sampleFormat = audio.codec->sample_fmts ? audio.codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     for (const AVSampleFormat* f = audio.codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
