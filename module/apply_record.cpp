@@ -4,7 +4,7 @@
 
 #include "tubeoff/float_bits.h"
 
-namespace tubeoff {
+namespace tubeoff::module {
 
 namespace {
 enum Offset : int {
@@ -58,4 +58,4 @@ std::int32_t readFrameWidth(const std::uint8_t* frameHeader)
     return loadSigned32(frameHeader + kFrameWidth);
 }
 
-}  // namespace tubeoff
+}  // namespace tubeoff::module

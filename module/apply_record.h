@@ -5,7 +5,7 @@
 // 32-bit addresses into pointers is left to the Windows layer.
 #include <cstdint>
 
-namespace tubeoff {
+namespace tubeoff::module {
 
 struct ApplyRecord {
     std::uint32_t output;       // byte 4: first byte of the output frame
@@ -25,4 +25,4 @@ ApplyRecord readApplyRecord(const std::uint8_t* record);
 // Reads the frame width in pixels, bytes 4..7 of the frame description record.
 std::int32_t readFrameWidth(const std::uint8_t* frameHeader);
 
-}  // namespace tubeoff
+}  // namespace tubeoff::module

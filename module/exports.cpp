@@ -48,8 +48,8 @@ extern "C" std::int32_t __cdecl vxDLLGetEffInfo(void* info)
 extern "C" std::int32_t __cdecl vxDLLApplyEffect(std::int32_t applyFlag, const void* params)
 {
     if (applyFlag == 0) return 1;
-    const tubeoff::ApplyRecord r = tubeoff::readApplyRecord(static_cast<const std::uint8_t*>(params));
-    const std::int32_t frameWidth = tubeoff::readFrameWidth(pointerAt(r.frameHeader));
+    const tubeoff::module::ApplyRecord r = tubeoff::module::readApplyRecord(static_cast<const std::uint8_t*>(params));
+    const std::int32_t frameWidth = tubeoff::module::readFrameWidth(pointerAt(r.frameHeader));
     const tubeoff::WorkArea work = tubeoff::makeWorkArea(pointerAt(r.output), pointerAt(r.sourceA),
                                                          pointerAt(r.sourceB), frameWidth, r.originX,
                                                          r.originY, r.width, r.height);

@@ -117,12 +117,7 @@ bool AudioSource::decodeMore()
             throw MediaError(path_ + ": cannot decode the sound at " + clockText(lastPacketSeconds_) + ": " +
                              errorText(received));
         }
-        int read = 0;
-        for (;;) {
-            read = av_read_frame(input_.get(), packet_.get());
-            if (read < 0 || packet_->stream_index == stream_) break;
-            av_packet_unref(packet_.get());
-        }
+        const int read = readStreamPacket(*input_, stream_, *packet_);
         if (read == AVERROR_EOF) {
             check(avcodec_send_packet(decoder_.get(), nullptr), path_);
             continue;

@@ -80,11 +80,11 @@ ClipInfo probeClip(const std::string& path)
     video.sampleAspect = sar.num > 0 && sar.den > 0 ? sar : AVRational{1, 1};
     const AVRational rate = av_guess_frame_rate(input.get(), stream, nullptr);
     video.frameRate = rate.num > 0 && rate.den > 0 ? rate : AVRational{0, 1};
-    video.range = par->color_range;
-    video.matrix = par->color_space;
-    video.primaries = par->color_primaries;
-    video.transfer = par->color_trc;
-    video.chromaLocation = par->chroma_location;
+    video.tags.range = par->color_range;
+    video.tags.matrix = par->color_space;
+    video.tags.primaries = par->color_primaries;
+    video.tags.transfer = par->color_trc;
+    video.tags.chromaLocation = par->chroma_location;
 
     info.startSeconds = stream->start_time != AV_NOPTS_VALUE ? seconds(stream->start_time, stream->time_base) : 0.0;
     if (stream->duration > 0) {
@@ -111,6 +111,15 @@ ClipInfo probeClip(const std::string& path)
         }
     }
     return info;
+}
+
+int readStreamPacket(AVFormatContext& input, int stream, AVPacket& packet)
+{
+    for (;;) {
+        const int read = av_read_frame(&input, &packet);
+        if (read < 0 || packet.stream_index == stream) return read;
+        av_packet_unref(&packet);
+    }
 }
 
 }  // namespace tubeoff::media

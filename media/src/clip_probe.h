@@ -4,6 +4,7 @@
 #include <string>
 
 #include "av_support.h"
+#include "colour_tags.h"
 
 namespace tubeoff::media {
 
@@ -12,11 +13,7 @@ struct ClipVideo {
     std::int32_t height = 0;
     AVRational sampleAspect{1, 1};
     AVRational frameRate{0, 1};  // 0/1 when the container gives none
-    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
-    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
-    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
-    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
-    AVChromaLocation chromaLocation = AVCHROMA_LOC_UNSPECIFIED;
+    ColourTags tags;
 };
 
 struct ClipSound {
@@ -54,5 +51,9 @@ struct StreamDecoder {
 };
 StreamDecoder openStreamDecoder(AVFormatContext& input, AVMediaType kind, const std::string& path,
                                 int threadCount);
+
+// Reads the next packet of stream into packet, dropping the packets of other streams on
+// the way. Returns what the demuxer said: 0, AVERROR_EOF at the end, else its error.
+int readStreamPacket(AVFormatContext& input, int stream, AVPacket& packet);
 
 }  // namespace tubeoff::media

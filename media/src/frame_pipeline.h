@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host_frames.h"
+#include "frame_converter.h"
 #include "tubeoff/timeline.h"
 
 namespace tubeoff::media {

@@ -8,7 +8,7 @@
 #include "encoding_choice.h"
 #include "frame_pipeline.h"
 #include "mix_timing.h"
-#include "output_file.h"
+#include "muxer.h"
 #include "sound_track.h"
 #include "video_source.h"
 
@@ -17,11 +17,6 @@ namespace tubeoff::media {
 namespace {
 
 constexpr std::int64_t kFramesAheadPerThread = 2;  // bounds memory, keeps every thread busy
-
-ColourTags tagsOf(const ClipVideo& video)
-{
-    return ColourTags{video.range, video.matrix, video.primaries, video.transfer, video.chromaLocation};
-}
 
 AVRational outputRate(const MixSettings& settings, const ClipInfo& a)
 {
@@ -102,7 +97,7 @@ MixSummary mixClips(const MixSettings& settings)
     shape.height = a.video.height;
     shape.aspect = a.video.sampleAspect;
     shape.fps = fps;
-    shape.tags = tagsOf(a.video);
+    shape.tags = a.video.tags;
 
     VideoSource videoA(settings.clipA, a.startSeconds);
     VideoSource videoB(settings.clipB, b.startSeconds);
@@ -110,7 +105,7 @@ MixSummary mixClips(const MixSettings& settings)
     std::unique_ptr<AudioSource> soundB;
     std::unique_ptr<SoundTrack> track;
     std::unique_ptr<SoundFramer> framer;
-    OutputFile output(settings.output, settings.shownName, encoding, shape);
+    Muxer output(settings.output, settings.shownName, encoding, shape);
     if (encoding.audio) {
         const AudioEncoding& audio = *encoding.audio;
         soundA = soundOf(a, audio);

@@ -52,12 +52,7 @@ bool VideoSource::decodeNext(FramePtr& into)
             ended_ = true;
             return false;
         }
-        int read = 0;
-        for (;;) {
-            read = av_read_frame(input_.get(), packet_.get());
-            if (read < 0 || packet_->stream_index == stream_) break;
-            av_packet_unref(packet_.get());
-        }
+        const int read = readStreamPacket(*input_, stream_, *packet_);
         if (read == AVERROR_EOF) {
             draining_ = true;
             check(avcodec_send_packet(decoder_.get(), nullptr), path_);

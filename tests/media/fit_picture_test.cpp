@@ -1,7 +1,7 @@
 // Clip B brought to clip A's frame: pad, crop and stretch keep or fill the picture's shape.
 #include <gtest/gtest.h>
 
-#include "host_frames.h"
+#include "frame_converter.h"
 
 namespace tubeoff::media {
 namespace {

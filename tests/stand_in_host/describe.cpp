@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host_frames.h"
+#include "apply_frames.h"
 #include "modes.h"
 #include "support/digest.h"
 #include "support/sweep.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host_frames.h"
+#include "apply_frames.h"
 
 namespace tubeoff::host {
 

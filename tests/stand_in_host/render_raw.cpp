@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host_frames.h"
+#include "apply_frames.h"
 #include "modes.h"
 #include "support/sweep.h"
 #include "tubeoff/float_bits.h"

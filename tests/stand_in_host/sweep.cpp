@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "host_frames.h"
+#include "apply_frames.h"
 #include "modes.h"
 #include "support/digest.h"
 #include "support/sweep.h"

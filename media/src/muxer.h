@@ -1,10 +1,12 @@
 #pragma once
-// The output file: encoders for the video and the sound, and the muxer, with the frame
-// rate, sample aspect ratio and colour tags of the output.
+// The muxer of the output: encoders for the video and the sound and the container they
+// are interleaved into, with the frame rate, sample aspect ratio and colour tags of the
+// output. Writes to whatever path it is given; which name that is, and keeping a failed
+// run's file from the user's name, is the caller's business.
 #include <string>
 
 #include "encoding_choice.h"
-#include "host_frames.h"
+#include "colour_tags.h"
 
 namespace tubeoff::media {
 
@@ -16,13 +18,13 @@ struct VideoShape {
     ColourTags tags;
 };
 
-class OutputFile {
+class Muxer {
 public:
     // Writes to path in the container chosen for shown (OUT as the user named it).
-    OutputFile(const std::string& path, const std::string& shown, const Encoding& encoding, const VideoShape& shape);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    Muxer(const std::string& path, const std::string& shown, const Encoding& encoding, const VideoShape& shape);
+    ~Muxer();
+    Muxer(const Muxer&) = delete;
+    Muxer& operator=(const Muxer&) = delete;
 
     // Encodes video frame index (its pts is set here) and audio frames whose pts counts
     // samples; the muxer interleaves the packets.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "av_support.h"
+#include "colour_tags.h"
 
 namespace tubeoff::media {
 
@@ -41,15 +42,6 @@ struct Placement {
 // black around, crop fills the output and cuts what is over, stretch fills the output.
 Placement fitPicture(std::int32_t sourceWidth, std::int32_t sourceHeight, AVRational sourceAspect,
                      std::int32_t width, std::int32_t height, AVRational aspect, Fit fit);
-
-// Colour tags of the output, taken from clip A.
-struct ColourTags {
-    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
-    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
-    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
-    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
-    AVChromaLocation chromaLocation = AVCHROMA_LOC_UNSPECIFIED;
-};
 
 // The conversions of one thread: its own scaler contexts, reused from frame to frame.
 class FrameConverter {

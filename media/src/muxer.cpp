@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "muxer.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -16,7 +16,7 @@ void setOption(AVCodecContext* encoder, const char* name, const std::string& val
 }
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, const std::string& shown, const Encoding& encoding,
+Muxer::Muxer(const std::string& path, const std::string& shown, const Encoding& encoding,
                        const VideoShape& shape)
     : shown_(shown), packet_(newPacket())
 {
@@ -93,7 +93,7 @@ OutputFile::OutputFile(const std::string& path, const std::string& shown, const 
     if (written < 0) throw MediaError(shown + ": cannot start the file: " + errorText(written));
 }
 
-OutputFile::~OutputFile()
+Muxer::~Muxer()
 {
     if (muxer_) {
         if (muxer_->pb && !(muxer_->oformat->flags & AVFMT_NOFILE)) avio_closep(&muxer_->pb);
@@ -101,7 +101,7 @@ OutputFile::~OutputFile()
     }
 }
 
-int OutputFile::audioFrameSamples() const
+int Muxer::audioFrameSamples() const
 {
     if (!audio_) return 0;
     if (audio_->frame_size > 0 && !(audio_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
@@ -110,7 +110,7 @@ int OutputFile::audioFrameSamples() const
     return kVariableFrameSamples;
 }
 
-void OutputFile::send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame)
+void Muxer::send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame)
 {
     const int sent = avcodec_send_frame(encoder, frame);
     if (sent < 0) throw MediaError(shown_ + ": cannot encode: " + errorText(sent));
@@ -125,15 +125,15 @@ void OutputFile::send(AVCodecContext* encoder, AVStream* stream, const AVFrame* 
     }
 }
 
-void OutputFile::writeVideo(AVFrame& frame, std::int64_t index)
+void Muxer::writeVideo(AVFrame& frame, std::int64_t index)
 {
     frame.pts = index;
     send(video_.get(), videoStream_, &frame);
 }
 
-void OutputFile::writeAudio(AVFrame& frame) { send(audio_.get(), audioStream_, &frame); }
+void Muxer::writeAudio(AVFrame& frame) { send(audio_.get(), audioStream_, &frame); }
 
-void OutputFile::finish()
+void Muxer::finish()
 {
     send(video_.get(), videoStream_, nullptr);
     if (audio_) send(audio_.get(), audioStream_, nullptr);
@@ -145,12 +145,12 @@ void OutputFile::finish()
     }
 }
 
-std::string OutputFile::videoCodecName() const
+std::string Muxer::videoCodecName() const
 {
     return std::string(avcodec_get_name(video_->codec_id)) + " (" + video_->codec->name + ")";
 }
 
-std::string OutputFile::audioCodecName() const
+std::string Muxer::audioCodecName() const
 {
     if (!audio_) return "";
     return std::string(avcodec_get_name(audio_->codec_id)) + " (" + audio_->codec->name + ")";

@@ -1,4 +1,4 @@
-#include "host_frames.h"
+#include "frame_converter.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "host_frames.h"
+#include "apply_frames.h"
 
 #include <cstring>
 
