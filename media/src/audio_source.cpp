@@ -16,12 +16,13 @@ constexpr int kAudioDecoderThreads = 1;  // audio decoding is cheap beside the v
 
 AudioSource::AudioSource(int channels) : channels_(channels), ended_(true) {}
 
-AudioSource::AudioSource(const std::string& path, double originSeconds, int sampleRate, const AVChannelLayout& layout)
+AudioSource::AudioSource(InputPtr input, const std::string& path, double originSeconds, int sampleRate,
+                         const AVChannelLayout& layout)
     : path_(path),
       origin_(originSeconds),
       sampleRate_(sampleRate),
       channels_(layout.nb_channels),
-      input_(openClip(path)),
+      input_(std::move(input)),
       packet_(newPacket()),
       frame_(newFrame())
 {

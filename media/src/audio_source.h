@@ -11,8 +11,10 @@ class AudioSource {
 public:
     // Silent: a clip without sound.
     AudioSource(int channels);
-    // path's best audio stream; origin is the clip's time 0 in seconds.
-    AudioSource(const std::string& path, double originSeconds, int sampleRate, const AVChannelLayout& layout);
+    // The best audio stream of input, the clip path opened; origin is the clip's time 0
+    // in seconds.
+    AudioSource(InputPtr input, const std::string& path, double originSeconds, int sampleRate,
+                const AVChannelLayout& layout);
     ~AudioSource();
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;

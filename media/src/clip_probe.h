@@ -1,5 +1,6 @@
 #pragma once
-// What a clip holds, read from its container before any frame is decoded.
+// What a clip holds, read from its container (and, where the header does not tell the
+// video's length, from its packets) before any frame is decoded.
 #include <optional>
 #include <string>
 
@@ -23,8 +24,9 @@ struct ClipSound {
 
 struct ClipInfo {
     std::string path;
-    double duration = 0.0;      // seconds of video
+    double duration = 0.0;      // seconds of video (0 for a still picture)
     double startSeconds = 0.0;  // the video's first timestamp: the clip's time 0
+    bool still = false;         // a picture file: one frame, shown as long as asked
     ClipVideo video;
     std::optional<ClipSound> sound;
 
@@ -35,15 +37,27 @@ struct ClipInfo {
     ~ClipInfo();
 };
 
-// Opens path and finds its streams: the best video stream, and audio if any.
-// Throws MediaError naming path when it cannot be opened or read, has no video stream,
-// or tells neither its duration nor a frame size.
-InputPtr openClip(const std::string& path);
-ClipInfo probeClip(const std::string& path);
+// The largest width or height, and frame rate, a clip may declare.
+inline constexpr std::int32_t kMaxClipSide = 16384;
+inline constexpr double kMaxClipFps = 1000.0;
+// A file whose data ends this much before the length its header declares is cut short.
+inline constexpr double kTruncationSlack = 0.25;  // seconds
 
-// The decoder of a clip's best stream of one kind ("audio" or "video" in messages); every
-// other stream of the input is discarded. Throws MediaError naming path when the clip has
-// no such stream or its decoder cannot be opened.
+// The clip's video stream: the best one that is not an attached picture (cover art).
+// Throws MediaError naming path when there is none.
+int videoStreamOf(AVFormatContext& input, const std::string& path);
+
+// Probes path (opened as a local file), or an input already opened and named path.
+// Throws MediaError naming path when it cannot be opened or read, has no video stream,
+// declares a size, time base or frame rate beyond the limits, tells no length that
+// reading can find, or ends before the length its header declares.
+ClipInfo probeClip(const std::string& path);
+ClipInfo probeInput(AVFormatContext& input, const std::string& path);
+
+// The decoder of a clip's stream of one kind ("audio" or "video" in messages): the
+// video stream videoStreamOf picks, the best audio stream; every other stream of the
+// input is discarded. Throws MediaError naming path when the clip has no such stream or
+// its decoder cannot be opened.
 struct StreamDecoder {
     int stream = -1;
     AVRational timeBase{1, 1};

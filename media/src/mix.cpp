@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audio_source.h"
+#include "clip_input.h"
 #include "clip_probe.h"
 #include "encoding_choice.h"
 #include "frame_pipeline.h"
@@ -41,10 +42,18 @@ const ClipSound* mixedSound(const MixSettings& settings, const ClipInfo& a, cons
     return nullptr;
 }
 
+// One frame's time of a clip: at its own rate, else on the output's grid.
+double frameTime(const ClipInfo& clip, AVRational fps)
+{
+    const AVRational rate = clip.video.frameRate.num > 0 ? clip.video.frameRate : fps;
+    return av_q2d(av_inv_q(rate));
+}
+
 std::unique_ptr<AudioSource> soundOf(const ClipInfo& clip, const AudioEncoding& encoding)
 {
     if (!clip.sound) return std::make_unique<AudioSource>(encoding.layout.nb_channels);
-    return std::make_unique<AudioSource>(clip.path, clip.startSeconds, encoding.sampleRate, encoding.layout);
+    return std::make_unique<AudioSource>(openClipFile(clip.path), clip.path, clip.startSeconds, encoding.sampleRate,
+                                         encoding.layout);
 }
 
 }  // namespace
@@ -74,7 +83,9 @@ std::string clockText(double seconds)
 
 MixSummary mixClips(const MixSettings& settings)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    // What goes wrong reaches the user as a MediaError naming the clip; FFmpeg's own lines
+    // are for those who ask.
+    av_log_set_level(settings.verbose ? AV_LOG_INFO : AV_LOG_QUIET);
     const ClipInfo a = probeClip(settings.clipA);
     const ClipInfo b = probeClip(settings.clipB);
     const AVRational fps = outputRate(settings, a);
@@ -99,8 +110,8 @@ MixSummary mixClips(const MixSettings& settings)
     shape.fps = fps;
     shape.tags = a.video.tags;
 
-    VideoSource videoA(settings.clipA, a.startSeconds);
-    VideoSource videoB(settings.clipB, b.startSeconds);
+    VideoSource videoA(openClipFile(a.path), a.path, a.startSeconds, a.duration, frameTime(a, fps));
+    VideoSource videoB(openClipFile(b.path), b.path, b.startSeconds, b.duration, frameTime(b, fps));
     std::unique_ptr<AudioSource> soundA;
     std::unique_ptr<AudioSource> soundB;
     std::unique_ptr<SoundTrack> track;

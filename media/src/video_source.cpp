@@ -11,8 +11,14 @@ namespace {
 constexpr int kVideoDecoderThreads = 0;  // as many as the decoder finds useful
 }  // namespace
 
-VideoSource::VideoSource(const std::string& path, double originSeconds)
-    : path_(path), origin_(originSeconds), input_(openClip(path)), packet_(newPacket())
+VideoSource::VideoSource(InputPtr input, const std::string& path, double originSeconds, double lengthSeconds,
+                         double frameSeconds)
+    : path_(path),
+      origin_(originSeconds),
+      length_(lengthSeconds),
+      frameSeconds_(frameSeconds),
+      input_(std::move(input)),
+      packet_(newPacket())
 {
     StreamDecoder opened = openStreamDecoder(*input_, AVMEDIA_TYPE_VIDEO, path, kVideoDecoderThreads);
     stream_ = opened.stream;
@@ -83,6 +89,14 @@ const AVFrame& VideoSource::frameAt(std::int64_t gridIndex, AVRational fps)
         std::swap(current_, next_);
         hasNext_ = decodeNext(next_);
         if (hasNext_) nextSeconds_ = frameSeconds(*next_);
+    }
+    // Past the last frame by more than two frames' time, inside the clip's length: the
+    // data stopped early. A still picture's one frame lasts as long as it is asked for.
+    const double step = av_q2d(av_inv_q(fps));
+    const double slack = 2.0 * (frameSeconds_ > step ? frameSeconds_ : step);
+    if (!hasNext_ && limit > lastSeconds_ + slack && length_ > lastSeconds_ + slack) {
+        throw MediaError(path_ + ": its video ends after its frame at " + clockText(lastSeconds_) +
+                         ", before its length " + clockText(length_) + ": the file is cut short or damaged");
     }
     return *current_;
 }

@@ -8,13 +8,17 @@ namespace tubeoff::media {
 
 class VideoSource {
 public:
-    // origin: the clip's time 0 in seconds (its video's first timestamp).
-    VideoSource(const std::string& path, double originSeconds);
+    // input: the clip, opened; origin: the clip's time 0 in seconds (its video's first
+    // timestamp); length: how long its video lasts from there, 0 for a still picture
+    // (its one frame is shown for as long as asked); frameSeconds: one frame's time.
+    VideoSource(InputPtr input, const std::string& path, double originSeconds, double lengthSeconds,
+                double frameSeconds);
 
     // The frame shown at output grid index (non-decreasing from call to call): the last
     // frame starting before the middle of that grid step, else the clip's first frame.
     // Valid until the next call. Throws MediaError naming the file and the time when
-    // decoding fails, or when the clip has no frame at all.
+    // decoding fails, when the clip has no frame at all, or when its frames end before
+    // its length (a file cut short).
     const AVFrame& frameAt(std::int64_t gridIndex, AVRational fps);
 
 private:
@@ -24,6 +28,8 @@ private:
 
     std::string path_;
     double origin_;
+    double length_;
+    double frameSeconds_;
     InputPtr input_;
     CodecPtr decoder_;
     int stream_ = -1;

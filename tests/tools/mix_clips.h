@@ -2,6 +2,7 @@
 // Video clips for the mix tests, made with ffmpeg, and their frames and sound decoded
 // by it: raw R,G,B frames top line first, mono float samples.
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <stdexcept>
 #include <string>

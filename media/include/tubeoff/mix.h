@@ -50,6 +50,7 @@ struct MixSettings {
     std::optional<std::int64_t> audioBitrate;  // bits per second
 
     std::int32_t jobs = 1;  // threads rendering and converting frames
+    bool verbose = false;   // FFmpeg's own log lines on stderr; otherwise it stays silent
     Renderer renderer = Renderer::Fast;
 
     // Called between frames on the calling thread; may throw to stop the run.
