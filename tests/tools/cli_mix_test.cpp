@@ -190,6 +190,9 @@ TEST(MixClips, OtherSizesAndRatesTakeAsSizeAndTheOutputRate)
         // A 2 s at 20 fps is 40 frames; 1 s is 20: offset 20, then B's 2 s (40 frames).
         {"output rate given", "square30.mkv", "b.mkv", {"--duration", "1", "--fps", "20"},
          "width=40\nheight=40\nr_frame_rate=20/1\n", [](const std::string&) { return std::size_t{60}; }},
+        // Times in FFmpeg's forms: 0.5 s from 1.2 s, 30 frames of A, then B's 50.
+        {"times as a clock and with a unit", "a.mkv", "b.mkv", {"--duration", "500ms", "--offset", "0:01.2"},
+         "width=66\nheight=50\nr_frame_rate=25/1\n", [](const std::string&) { return std::size_t{80}; }},
         // Variable frame rate B: 25 + its duration in frames at 25 fps.
         {"variable rate B", "a.mkv", "vfr.mkv", {"--frames", "25", "--fit", "stretch"},
          "width=66\nheight=50\nr_frame_rate=25/1\n",
@@ -340,6 +343,8 @@ TEST(MixClips, BadInputIsNamedExitsWith2AndLeavesNothing)
         {"clip shorter than the transition", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--duration", "3"},
          {"a.mkv", "shorter"}},
         {"offset outside A", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--offset", "2.5"}, {"--offset", "outside a.mkv"}},
+        {"malformed time", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--offset", "1:75"},
+         {"--offset", "'1:75' is not a time", "[-][HH:]MM:SS[.m...] or [-]S+[.m...][s|ms|us]"}},
         {"duration 0", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--duration", "0"}, {"--duration", "above 0"}},
         {"negative duration", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--duration", "-1"}, {"--duration", "above 0"}},
         {"unknown video encoder", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--vcodec", "nosuch"},

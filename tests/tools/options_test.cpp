@@ -8,6 +8,7 @@
 #include "cli_error.h"
 #include "number_parsing.h"
 #include "options.h"
+#include "time_parsing.h"
 #include "tubeoff/float_bits.h"
 
 namespace tubeoff::cli {
@@ -77,6 +78,31 @@ int significantDigits(const std::string& text)
         if (c == '0' && digits > 0) ++digits;
     }
     return digits;
+}
+
+// Each accepted time as FFmpeg's av_parse_time reads it as a duration, in microseconds.
+TEST(ParseTime, ReadsBothOfFfmpegsDurationFormsToTheMicrosecond)
+{
+    const struct {
+        const char* text;
+        std::int64_t micro;
+    } accepted[] = {
+        {"00:00:05", 5000000},   {"1:05.5", 65500000},     {"2s", 2000000},          {"500ms", 500000},
+        {"1.5", 1500000},        {"-1:00", -60000000},     {"123:00:00", 442800000000}, {"1.", 1000000},
+        {"5.1234567", 5123456},  {"1.5ms", 1500},          {"1.5us", 1},             {"1:5", 65000000},
+        {"01:02:03", 3723000000}, {"1:2:3", 3723000000},   {"-2.5s", -2500000},      {"0", 0},
+        {"007", 7000000},        {"90", 90000000},
+    };
+    for (const auto& c : accepted) {
+        EXPECT_EQ(parseTimeMicroseconds(c.text), std::optional<std::int64_t>(c.micro)) << c.text;
+    }
+    EXPECT_EQ(parseTime("1:05.5"), std::optional<double>(65.5));
+    // Refused by FFmpeg too; and "+5", " 5", "--5", "1:05s", which its number reading lets
+    // through although neither form has them.
+    for (const char* text : {"1:60", ".5", "1::2", "2m", "1:02:03:04", "00:60", "100:00", "007:00", "-", "", "5 ",
+                             "1e3", "0x10", "12345678901:00:00", "+5", " 5", "--5", "1:05s", "1000000001"}) {
+        EXPECT_FALSE(parseTimeMicroseconds(text).has_value()) << "'" << text << "'";
+    }
 }
 
 TEST(ShortestText, ReadsBackAsTheSameFloat)

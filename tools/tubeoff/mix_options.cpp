@@ -9,6 +9,7 @@
 #include "command_words.h"
 #include "number_parsing.h"
 #include "options.h"
+#include "time_parsing.h"
 
 namespace tubeoff::cli {
 
@@ -19,14 +20,14 @@ constexpr int kMostCrf = 63;
 constexpr std::int64_t kMostAudioBitrate = 10000000;
 constexpr std::int64_t kMostRateTerm = 1000000;  // numerator and denominator of --fps
 constexpr std::size_t kClips = 2;
-constexpr double kMostSeconds = 1e9;
+constexpr double kMostDecimal = 1e9;
 
 [[noreturn]] void usageError(const std::string& message) { throw CliError("mix: " + message, true); }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-// An optionally signed decimal number of seconds: digits with an optional fraction.
-std::optional<double> parseSeconds(const std::string& text, bool allowSign)
+// An optionally signed decimal number: digits with an optional fraction.
+std::optional<double> parseDecimal(const std::string& text, bool allowSign)
 {
     std::size_t i = 0;
     if (allowSign && !text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
@@ -44,7 +45,7 @@ std::optional<double> parseSeconds(const std::string& text, bool allowSign)
     }
     if (!digits) return std::nullopt;
     const double value = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(value) || std::fabs(value) > kMostSeconds) return std::nullopt;
+    if (!std::isfinite(value) || std::fabs(value) > kMostDecimal) return std::nullopt;
     return value;
 }
 
@@ -85,7 +86,7 @@ std::optional<std::int64_t> parseBitrate(const std::string& text)
     if (last == 'k' || last == 'K') scale = 1e3;
     if (last == 'm' || last == 'M') scale = 1e6;
     if (scale != 1.0) number.pop_back();
-    const auto value = parseSeconds(number, false);
+    const auto value = parseDecimal(number, false);
     if (!value) return std::nullopt;
     const double bits = std::floor(*value * scale + 0.5);
     if (bits < 1.0 || bits > static_cast<double>(kMostAudioBitrate)) return std::nullopt;
@@ -99,6 +100,13 @@ std::int64_t wholeIn(const std::string& option, const std::string& text, std::in
         usageError(option + ": " + quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
                    std::to_string(high));
     }
+    return *value;
+}
+
+double timeValue(const std::string& option, const std::string& text)
+{
+    const auto value = parseTime(text);
+    if (!value) usageError(option + ": " + quoted(text) + " is not a time (" + kTimeForms + ")");
     return *value;
 }
 
@@ -125,10 +133,9 @@ const std::vector<MixOptionRule>& mixOptionRules()
          }},
         {"--duration", nullptr, true,
          [](MixOptions& o, const std::string& option, const std::string& v) {
-             const auto value = parseSeconds(v, true);
-             if (!value) usageError(option + ": " + quoted(v) + " is not a number of seconds");
-             if (!(*value > 0.0)) usageError(option + ": " + quoted(v) + " must be above 0 seconds");
-             o.settings.duration = *value;
+             const double value = timeValue(option, v);
+             if (!(value > 0.0)) usageError(option + ": " + quoted(v) + " must be above 0 seconds");
+             o.settings.duration = value;
          }},
         {"--frames", nullptr, true,
          [](MixOptions& o, const std::string& option, const std::string& v) {
@@ -136,9 +143,7 @@ const std::vector<MixOptionRule>& mixOptionRules()
          }},
         {"--offset", nullptr, true,
          [](MixOptions& o, const std::string& option, const std::string& v) {
-             const auto value = parseSeconds(v, true);
-             if (!value) usageError(option + ": " + quoted(v) + " is not a number of seconds");
-             o.settings.offset = *value;
+             o.settings.offset = timeValue(option, v);
          }},
         {"--fit", nullptr, true,
          [](MixOptions& o, const std::string& option, const std::string& v) {
