@@ -38,6 +38,7 @@ done
 fuzz_targets=(
   "render_fuzzer|random rectangles and progress bits|fuzz/seeds"
   "picture_fuzzer|picture files of every format, as the tubeoff program reads them|fuzz/picture_seeds"
+  "clip_fuzzer|video clips of several containers, opened, measured and decoded as tubeoff mix reads them|fuzz/clip_seeds"
 )
 fuzz_dir=build/native-asan/fuzz
 for entry in "${fuzz_targets[@]}"; do

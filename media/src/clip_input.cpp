@@ -19,11 +19,11 @@ InputPtr opened(AVFormatContext* raw, const char* url, const std::string& name)
     av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
     const int status = avformat_open_input(&raw, url, nullptr, &options);
     av_dict_free(&options);
-    if (status == AVERROR(ENOMEM)) throw std::bad_alloc();
+    // Errors here, out of memory among them, come from what the file declares: they are
+    // the clip's.
     if (status < 0) throw MediaError(name + ": cannot open: " + errorText(status));
     InputPtr input(raw);
     const int found = avformat_find_stream_info(input.get(), nullptr);
-    if (found == AVERROR(ENOMEM)) throw std::bad_alloc();
     if (found < 0) throw MediaError(name + ": cannot read its streams: " + errorText(found));
     return input;
 }

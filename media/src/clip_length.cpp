@@ -70,7 +70,6 @@ PacketEnds readPacketEnds(AVFormatContext& input, int videoStream, AVRational fr
     for (;;) {
         const int read = av_read_frame(&input, packet.get());
         if (read == AVERROR_EOF) break;
-        if (read == AVERROR(ENOMEM)) throw std::bad_alloc();
         if (read < 0) throw MediaError(path + ": cannot read to its end: " + errorText(read));
         const AVStream* stream = input.streams[packet->stream_index];
         const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
