@@ -2,10 +2,11 @@
 
 #include <cstddef>
 
+#include "tubeoff/work_area.h"
+
 namespace tubeoff {
 
 namespace {
-constexpr std::uint8_t kOpaque = 255;
 
 // Where the picture line shown by frame row y starts.
 std::size_t lineOffset(std::int32_t y, std::int32_t height, RowOrder order, std::size_t lineBytes)
@@ -49,7 +50,7 @@ void fromFrame(const std::uint8_t* frame, std::int32_t rowStride, RowOrder order
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
-            if constexpr (PictureBytes == 4) out[3] = kOpaque;
+            if constexpr (PictureBytes == 4) out[3] = kOpaqueByte;
         }
     }
 }

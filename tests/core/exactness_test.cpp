@@ -18,7 +18,6 @@
 #include "collapse/compositor.h"
 #include "collapse/output_byte.h"
 #include "collapse/picture_tone_integers.h"
-#include "collapse/pixel_runs.h"
 #include "collapse/sample_columns.h"
 #include "collapse/stages.h"
 #include "kernels/kernel_set.h"
@@ -393,43 +392,27 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
                 }
             }
 
-            // The plain table form (null), and every kernel set's own pixel runs.
-            std::vector<const KernelSet*> forms{nullptr};
-            for (const KernelSet* set : runnableKernelSets()) {
-                if (set->pictureRun != nullptr) forms.push_back(set);
-            }
-            for (const KernelSet* kernels : forms) {
-                const std::string name = kernels == nullptr ? "table form" : std::string(kernels->name) + " pixel runs";
+            // Every kernel set's pixel runs, given the tables and the factors alike.
+            for (const KernelSet* kernels : runnableKernelSets()) {
+                const std::string name = std::string(kernels->name) + " pixel runs";
                 std::vector<std::uint8_t> got(picture.size() + 3, 0xA5);  // three guard bytes
+                RunTones tones{family, f, findPictureToneIntegers(family, pictureTable), &pictureTable, &scanTable};
                 const auto run = [&](const std::uint8_t* under) {
                     std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
-                    if (kernels == nullptr) {
-                        scanRunScalar(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count, pixelBytes,
-                                      scanTable);
-                    } else {
-                        kernels->scanRun(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
-                                         pixelBytes * kWidth, pixelBytes, family, f);
-                    }
+                    kernels->scanRun(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
+                                     pixelBytes * kWidth, pixelBytes, tones);
                 };
-                if (kernels == nullptr) {
-                    pictureRunScalar(got.data(), picRow.data(), picAt.data(), count, pixelBytes, pictureTable);
+                // With the tone's integer form, and with it refused, which takes the doubles.
+                const bool found = tones.pictureIntegers.exact;
+                for (bool exact : {true, false}) {
+                    if (exact && !found) continue;
+                    tones.pictureIntegers.exact = exact;
+                    std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
+                    kernels->pictureRun(got.data(), picRow.data(), picAt.data(), count, pixelBytes * kWidth,
+                                        pixelBytes, tones);
                     ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
-                        << name << " picture, trial " << trial;
+                        << name << (exact ? " integer" : " double") << " picture, trial " << trial;
                     ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
-                } else {
-                    // With the tone's integer form, and with it refused, which takes the doubles.
-                    PictureToneIntegers integers = findPictureToneIntegers(family, pictureTable);
-                    const bool found = integers.exact;
-                    for (bool exact : {true, false}) {
-                        if (exact && !found) continue;
-                        integers.exact = exact;
-                        std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
-                        kernels->pictureRun(got.data(), picRow.data(), picAt.data(), count, pixelBytes * kWidth,
-                                            pixelBytes, family, f, integers);
-                        ASSERT_TRUE(std::equal(picture.begin(), picture.end(), got.begin()))
-                            << name << (exact ? " integer" : " double") << " picture, trial " << trial;
-                        ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
-                    }
                 }
                 run(picRow.data());
                 ASSERT_TRUE(std::equal(over.begin(), over.end(), got.begin())) << name << " scan over picture, trial " << trial;

@@ -25,9 +25,6 @@ struct TimelinePlace {
 // Timeline constants, doubles nearest the decimals.
 inline constexpr double kCollapseEnd = 0.275;
 inline constexpr double kWarmupStart = 0.725;
-inline constexpr double kStage1End = 0.55;
-inline constexpr double kStage2End = 0.7;
-inline constexpr double kStage3End = 0.85;
 
 // First matching rule decides: 0, NaN or below 0 is the start; 1 or above is the end;
 // then dark, warm-up and the four collapse stages by r.

@@ -12,11 +12,11 @@
 #include "collapse/frame_terms.h"
 #include "collapse/output_byte.h"
 #include "collapse/picture_tone_integers.h"
-#include "collapse/pixel_runs.h"
 #include "collapse/sample_columns.h"
 #include "collapse/tone.h"
 #include "collapse/tone_tables.h"
 #include "collapse/trapezoid_rows.h"
+#include "kernels/kernel_set.h"
 #include "opaque_rows.h"
 
 namespace tubeoff {
@@ -54,33 +54,26 @@ inline std::int32_t clampTo(std::int32_t v, std::int32_t lo, std::int32_t hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// The table form's tables: the picture tones, and the scan-line tones (64 KiB), filled
-// once a row needs them.
+// The tone tables of sets whose pixel runs look their tones up: the picture tones, and
+// the scan-line tones (64 KiB), filled once a row needs them.
 struct ToneTableSet {
     PictureToneTable picture;
     ScanToneTable scan;
     bool scanFilled;
 };
 
-// Everything the pixel loops need besides the row: the kernels and the tables or factors.
+// Everything the pixel loops need besides the row: the kernels and what they tone with.
 struct Painter {
     const KernelSet& kernels;
-    ToneFamily family;
-    ToneFactors factors;
+    RunTones tones;
     std::int32_t pixelBytes;
     std::int32_t rowBytes;
     double w1;
-    ToneTableSet* tables;  // the table form's, or null when the kernels evaluate the factors
-    PictureToneIntegers pictureIntegers;
 
     void picture(std::uint8_t* out, const std::uint8_t* picRow, const std::int32_t* offsets,
                  std::int32_t count) const
     {
-        if (tables == nullptr) {
-            kernels.pictureRun(out, picRow, offsets, count, rowBytes, pixelBytes, family, factors, pictureIntegers);
-        } else {
-            pictureRunScalar(out, picRow, offsets, count, pixelBytes, tables->picture);
-        }
+        kernels.pictureRun(out, picRow, offsets, count, rowBytes, pixelBytes, tones);
     }
 
     // Scan-line pixels x0 .. x1 - 1, over the picture samples picOffsets (indexed from
@@ -93,12 +86,8 @@ struct Painter {
             const std::int32_t n = x1 - chunk < kScanChunk ? x1 - chunk : kScanChunk;
             kernels.sampleOffsets(row.left, row.width, w1, chunk, n, pixelBytes, scanOffsets);
             const std::int32_t* under = picRow != nullptr ? picOffsets + (chunk - x0) : nullptr;
-            std::uint8_t* o = pixel(out, chunk, pixelBytes);
-            if (tables == nullptr) {
-                kernels.scanRun(o, row.source, scanOffsets, picRow, under, n, rowBytes, pixelBytes, family, factors);
-            } else {
-                scanRunScalar(o, row.source, scanOffsets, picRow, under, n, pixelBytes, tables->scan);
-            }
+            kernels.scanRun(pixel(out, chunk, pixelBytes), row.source, scanOffsets, picRow, under, n, rowBytes,
+                            pixelBytes, tones);
         }
     }
 };
@@ -203,8 +192,9 @@ void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea&
     const PictureToneIntegers integers = tables == nullptr
                                              ? findPictureToneIntegers(tone, pictureTones)
                                              : PictureToneIntegers{false, tone, ByteMultiplier{false, 0, 0, 0}, 0};
-    const Painter paint{kernels,          tone,   rows.terms.factors, work.pixelBytes, work.pixelBytes * work.width,
-                        rows.terms.w1, tables, integers};
+    const RunTones tones{tone, rows.terms.factors, integers, tables != nullptr ? &tables->picture : nullptr,
+                         tables != nullptr ? &tables->scan : nullptr};
+    const Painter paint{kernels, tones, work.pixelBytes, work.pixelBytes * work.width, rows.terms.w1};
 
     std::int32_t picOffsets[kColumnTile];
     for (std::int32_t tileX = 0; tileX < work.width; tileX += kColumnTile) {
@@ -223,7 +213,7 @@ void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea&
     }
 }
 
-// A function of its own, so that only the table form has the tables on its stack.
+// A function of its own, so that only sets that look tones up have the tables on their stack.
 [[gnu::noinline]] void composeWithTables(const KernelSet& kernels, const WorkArea& work, const PictureRect& pic,
                                          const ScanTrapezoid& trap, ToneFamily tone, double s)
 {
@@ -244,7 +234,7 @@ void composeTubeFast(const WorkArea& work, const PictureRect& pic, const ScanTra
         composeTube(work, pic, trap, tone, s);
         return;
     }
-    if (kernels.pictureRun == nullptr || kernels.scanRun == nullptr) {
+    if (kernels.looksUpTones) {
         composeWithTables(kernels, work, pic, trap, tone, s);
     } else {
         composeRows(kernels, nullptr, work, pic, trap, tone, s);

@@ -6,7 +6,7 @@ namespace tubeoff {
 
 double stage1Time(double r)
 {
-    return r / 0.55;
+    return r / kStage1End;
 }
 
 StageShapes stage1Shapes(std::int32_t width, std::int32_t height, double s)

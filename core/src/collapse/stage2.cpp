@@ -8,8 +8,9 @@ namespace tubeoff {
 
 double stage2Time(double r)
 {
-    // 0.1499999999999999 is 0.7 - 0.55 formed in double arithmetic.
-    const double s = (r - 0.55) / 0.1499999999999999;
+    // The stage's length formed in double arithmetic, 0.1499999999999999.
+    static_assert(kStage2End - kStage1End == 0.1499999999999999);
+    const double s = (r - kStage1End) / (kStage2End - kStage1End);
     return s > 1.0 ? 1.0 : s;
 }
 

@@ -8,8 +8,9 @@ namespace tubeoff {
 
 double stage3Time(double r)
 {
-    // 0.15000000000000002 is 0.85 - 0.7 formed in double arithmetic.
-    return (r - 0.7) / 0.15000000000000002;
+    // The stage's length formed in double arithmetic, 0.15000000000000002.
+    static_assert(kStage3End - kStage2End == 0.15000000000000002);
+    return (r - kStage2End) / (kStage3End - kStage2End);
 }
 
 StageShapes stage3Shapes(std::int32_t width, std::int32_t height, double s)

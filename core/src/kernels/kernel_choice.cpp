@@ -1,12 +1,20 @@
 // The one place that decides which kernel forms run: the plain set everywhere, and the
 // processor's own forms where this build has them.
 #include "kernels/kernel_set.h"
+#include "kernels/kernels_plain.h"
 
 #if TUBEOFF_X86_KERNELS
-#include "x86/x86_kernels.h"
+#include "kernels/kernels_x86.h"
 #endif
 
 namespace tubeoff {
+
+const KernelSet& plainKernels()
+{
+    static constexpr KernelSet kPlain{"plain",       sampleOffsetsPlain, multiplyBytesPlain, multiplyOpaquePixelsPlain,
+                                      pictureRunPlain, scanRunPlain,     true};
+    return kPlain;
+}
 
 KernelSetList runnableKernelSets()
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The fast renderer's processor kernels as one set of forms, chosen once per process.
-// Every form of a kernel gives the bytes of its plain C++ form (kernels/plain_kernels.cpp);
-// the processor-specific forms live in x86/. A null pixel-run kernel means the pixel
-// loops take the plain table form (collapse/pixel_runs.h).
+// Every entry of every set is filled: the plain C++ forms (kernels/kernels_plain.h) run
+// on every processor, and each processor form beside them (kernels_x86.h) gives the
+// bytes of its plain twin.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,8 +10,20 @@
 #include "collapse/picture_tone_integers.h"
 #include "collapse/shapes.h"
 #include "collapse/tone.h"
+#include "collapse/tone_tables.h"
 
 namespace tubeoff {
+
+// What the pixel runs tone with on one frame: the tone rules' factors; the picture tone's
+// integer form where one reproduces its table; and, for sets whose runs look their tones
+// up (KernelSet::looksUpTones), the frame's tone tables, null for the other sets.
+struct RunTones {
+    ToneFamily family;
+    ToneFactors factors;
+    PictureToneIntegers pictureIntegers;
+    const PictureToneTable* pictureTable;
+    const ScanToneTable* scanTable;
+};
 
 // out[i] = pixelBytes * trunc((x - origin) / span * last) for x = first + i, pixelBytes 3 or 4
 // (collapse/sample_columns.h).
@@ -23,24 +35,27 @@ using MultiplyBytesKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, 
 // The same on four-byte pixels: bytes 0..2 of each of the pixels mapped, byte 3 kOpaqueByte.
 using MultiplyOpaquePixelsKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
                                             const ByteMultiplier& m);
-// The pixel loops evaluated from the tone factors (collapse/pixel_runs.h), on pixels of
-// pixelBytes (3 or 4) bytes in rows of rowBytes bytes.
+// Runs of output pixels that lie wholly in the same layers, the fast compositor's pixel
+// loops. Sample positions arrive as byte offsets into a clip A row of rowBytes bytes, one
+// per pixel; pixels are pixelBytes (3 or 4) apart, and a fourth byte is written kOpaqueByte.
+// Picture layer alone: pixel i of out from row + offsets[i].
 using PictureRunKernel = void (*)(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets,
                                   std::int32_t count, std::int32_t rowBytes, std::int32_t pixelBytes,
-                                  ToneFamily family, const ToneFactors& factors,
-                                  const PictureToneIntegers& integers);
+                                  const RunTones& tones);
+// Scan-line layer: pixel i of out from scanRow + scanOffsets[i], over the picture sample
+// picRow + picOffsets[i], or over no picture when picRow is null.
 using ScanRunKernel = void (*)(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                                const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
-                               std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family,
-                               const ToneFactors& factors);
+                               std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones);
 
 struct KernelSet {
     const char* name;
     SampleOffsetsKernel sampleOffsets;
     MultiplyBytesKernel multiplyBytes;
     MultiplyOpaquePixelsKernel multiplyOpaquePixels;
-    PictureRunKernel pictureRun;  // null: table form
-    ScanRunKernel scanRun;        // null: table form
+    PictureRunKernel pictureRun;
+    ScanRunKernel scanRun;
+    bool looksUpTones;  // the pixel runs read RunTones' tables rather than evaluating the factors
 };
 
 // The plain C++ forms; they run on every processor.

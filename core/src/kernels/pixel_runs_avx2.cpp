@@ -9,9 +9,8 @@
 
 #include "collapse/output_byte.h"
 #include "collapse/picture_tone_integers.h"
-#include "collapse/pixel_runs.h"
+#include "kernels/kernels_x86.h"
 #include "tubeoff/work_area.h"
-#include "x86/x86_kernels.h"
 
 namespace tubeoff {
 
@@ -210,7 +209,7 @@ TARGET inline __m128i componentLanes()  // byte k of each of four pixels into 32
 TARGET inline __m256i opaquePixels(__m256i c0, __m256i c1, __m256i c2)
 {
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i opaque = _mm256_set1_epi32(kOpaqueLane);
     const __m256i low = _mm256_or_si256(_mm256_and_si256(c0, byte), _mm256_slli_epi32(_mm256_and_si256(c1, byte), 8));
     return _mm256_or_si256(low, _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c2, byte), 16), opaque));
 }
@@ -218,7 +217,7 @@ TARGET inline __m256i opaquePixels(__m256i c0, __m256i c1, __m256i c2)
 TARGET inline __m128i opaquePixels(__m128i c0, __m128i c1, __m128i c2)
 {
     const __m128i byte = _mm_set1_epi32(0xFF);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i opaque = _mm_set1_epi32(kOpaqueLane);
     return _mm_or_si128(_mm_or_si128(_mm_and_si128(c0, byte), _mm_slli_epi32(_mm_and_si128(c1, byte), 8)),
                         _mm_or_si128(_mm_slli_epi32(_mm_and_si128(c2, byte), 16), opaque));
 }
@@ -314,12 +313,12 @@ struct PixelForm<4> {
     }
     TARGET static void storeEightBytes(std::uint8_t* out, __m256i bytes)
     {
-        const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m256i opaque = _mm256_set1_epi32(kOpaqueLane);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(bytes, opaque));
     }
     TARGET static void storeFourBytes(std::uint8_t* out, __m128i bytes)
     {
-        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i opaque = _mm_set1_epi32(kOpaqueLane);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(bytes, opaque));
     }
     static void finishPixel(std::uint8_t* out) { out[3] = kOpaqueByte; }
@@ -510,24 +509,27 @@ void scanRunOf(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_
 }  // namespace
 
 void pictureRunAvx2(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
-                    std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family, const ToneFactors& factors,
-                    const PictureToneIntegers& integers)
+                    std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones)
 {
     if (pixelBytes == kOpaquePixelBytes) {
-        pictureRunOf<kOpaquePixelBytes>(out, row, offsets, count, rowBytes, family, factors, integers);
+        pictureRunOf<kOpaquePixelBytes>(out, row, offsets, count, rowBytes, tones.family, tones.factors,
+                                        tones.pictureIntegers);
     } else {
-        pictureRunOf<kPackedPixelBytes>(out, row, offsets, count, rowBytes, family, factors, integers);
+        pictureRunOf<kPackedPixelBytes>(out, row, offsets, count, rowBytes, tones.family, tones.factors,
+                                        tones.pictureIntegers);
     }
 }
 
 void scanRunAvx2(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                  const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
-                 std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family, const ToneFactors& factors)
+                 std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones)
 {
     if (pixelBytes == kOpaquePixelBytes) {
-        scanRunOf<kOpaquePixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, family, factors);
+        scanRunOf<kOpaquePixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, tones.family,
+                                     tones.factors);
     } else {
-        scanRunOf<kPackedPixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, family, factors);
+        scanRunOf<kPackedPixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, tones.family,
+                                     tones.factors);
     }
 }
 

@@ -2,8 +2,8 @@
 // through the SSE2 form.
 #include <immintrin.h>
 
+#include "kernels/kernels_x86.h"
 #include "tubeoff/work_area.h"
-#include "x86/x86_kernels.h"
 
 namespace tubeoff {
 

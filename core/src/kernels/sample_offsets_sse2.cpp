@@ -2,8 +2,8 @@
 // exactly as the scalar ones do, so the columns are the ones the per-pixel formula gives.
 #include <emmintrin.h>
 
+#include "kernels/kernels_x86.h"
 #include "tubeoff/work_area.h"
-#include "x86/x86_kernels.h"
 
 namespace tubeoff {
 

@@ -3,8 +3,8 @@
 // gives; the fourth byte of each pixel comes out opaque.
 #include <immintrin.h>
 
+#include "kernels/kernels_x86.h"
 #include "tubeoff/work_area.h"
-#include "x86/x86_kernels.h"
 
 namespace tubeoff {
 
@@ -30,7 +30,7 @@ __attribute__((target("avx2"))) inline __m256i multiplyThirtyTwo(__m256i c, cons
 __attribute__((target("avx2"))) void eightAtATime(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes,
                                                    const ByteMultiplier& m)
 {
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));  // byte 3 of each pixel
+    const __m256i opaque = _mm256_set1_epi32(kOpaqueLane);  // byte 3 of each pixel
     for (std::size_t i = 0; i < bytes; i += 32) {
         // The last pixels as one more block of eight that overlaps the previous one.
         const std::size_t at = i + 32 <= bytes ? i : bytes - 32;

@@ -2,8 +2,8 @@
 // in 16-bit lanes, so every byte is the one the scalar form gives.
 #include <emmintrin.h>
 
+#include "kernels/kernels_x86.h"
 #include "tubeoff/work_area.h"
-#include "x86/x86_kernels.h"
 
 namespace tubeoff {
 
@@ -53,7 +53,7 @@ void multiplyOpaquePixelsSse2(const std::uint8_t* in, std::uint8_t* out, std::si
                               const ByteMultiplier& m)
 {
     const auto four = [&](std::size_t at) {
-        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));  // byte 3 of each pixel
+        const __m128i opaque = _mm_set1_epi32(kOpaqueLane);  // byte 3 of each pixel
         store(out + at, _mm_or_si128(multiplySixteen(load(in + at), m), opaque));
     };
     if (pixels < 4) {

@@ -1,6 +1,7 @@
+// The pixel runs looking each component up in the frame's tone tables.
 #include <cstddef>
 
-#include "collapse/pixel_runs.h"
+#include "kernels/kernels_plain.h"
 #include "tubeoff/work_area.h"
 
 namespace tubeoff {
@@ -53,24 +54,24 @@ void scanRun(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t*
 }
 }  // namespace
 
-void pictureRunScalar(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
-                      std::int32_t pixelBytes, const PictureToneTable& tone)
+void pictureRunPlain(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
+                     std::int32_t, std::int32_t pixelBytes, const RunTones& tones)
 {
     if (pixelBytes == kOpaquePixelBytes) {
-        pictureRun<kOpaquePixelBytes>(out, row, offsets, count, tone);
+        pictureRun<kOpaquePixelBytes>(out, row, offsets, count, *tones.pictureTable);
     } else {
-        pictureRun<kPackedPixelBytes>(out, row, offsets, count, tone);
+        pictureRun<kPackedPixelBytes>(out, row, offsets, count, *tones.pictureTable);
     }
 }
 
-void scanRunScalar(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
-                   const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
-                   std::int32_t pixelBytes, const ScanToneTable& tone)
+void scanRunPlain(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+                  const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count, std::int32_t,
+                  std::int32_t pixelBytes, const RunTones& tones)
 {
     if (pixelBytes == kOpaquePixelBytes) {
-        scanRun<kOpaquePixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, tone);
+        scanRun<kOpaquePixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, *tones.scanTable);
     } else {
-        scanRun<kPackedPixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, tone);
+        scanRun<kPackedPixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, *tones.scanTable);
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The x86 forms of the processor kernels. Each gives the bytes of the plain form in
-// kernels/plain_kernels.cpp; which of them run is decided in kernels/kernel_choice.cpp.
+// The x86 forms of the processor kernels. Each gives the bytes of its plain twin
+// (kernels_plain.h); which of them run is decided in kernel_choice.cpp.
 #include <emmintrin.h>
 
 #include "kernels/kernel_set.h"
+#include "tubeoff/work_area.h"
 
 namespace tubeoff {
 
@@ -23,11 +24,10 @@ void sampleOffsetsAvx(double origin, double span, double last, std::int32_t firs
 void multiplyOpaquePixelsAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
                               const ByteMultiplier& m);
 void pictureRunAvx2(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
-                    std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family, const ToneFactors& factors,
-                    const PictureToneIntegers& integers);
+                    std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones);
 void scanRunAvx2(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                  const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
-                 std::int32_t rowBytes, std::int32_t pixelBytes, ToneFamily family, const ToneFactors& factors);
+                 std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones);
 
 // Columns c of four lanes as byte offsets PixelBytes * c, PixelBytes 3 or 4.
 template <std::int32_t PixelBytes>
@@ -40,6 +40,9 @@ inline __m128i timesPixelBytes(__m128i c)
         return _mm_add_epi32(c, _mm_add_epi32(c, c));
     }
 }
+
+// A four-byte pixel's opaque fourth byte as a 32-bit lane.
+inline constexpr int kOpaqueLane = static_cast<int>(std::uint32_t{kOpaqueByte} << 24);
 
 // Appends the sets this processor runs, narrowest first.
 void addX86KernelSets(KernelSetList& list);
