@@ -62,19 +62,16 @@ void FramePipeline::work()
         try {
             FramePtr result;
             if (job.a && job.b) {
-                converter.toHost(*job.a, false, a);
+                converter.toHost(*job.a, job.fitA, a);
                 converter.toHost(*job.b, true, b);
                 if (out.width != setup_.width || out.height != setup_.height) out.resize(setup_.width, setup_.height);
                 const WorkArea work = makeWorkArea(out.bytes.data(), a.bytes.data(), b.bytes.data(), out.width, 0, 0,
                                                    out.width, out.height);
                 renderFrame(work, job.progress, setup_.renderer);
                 result = converter.fromHost(out);
-            } else if (job.a) {
-                converter.toHost(*job.a, false, a);
-                result = converter.fromHost(a);
             } else {
-                converter.toHost(*job.b, true, b);
-                result = converter.fromHost(b);
+                converter.toHost(*job.a, job.fitA, a);
+                result = converter.fromHost(a);
             }
             job.a.reset();
             job.b.reset();

@@ -15,11 +15,14 @@
 
 namespace tubeoff::media {
 
-// One output frame's work: A's frame, B's frame, or both with the transition's progress.
+// One output frame's work: a clip's frame a, or a with the next clip's frame b under the
+// transition's progress. b is always fitted into the output; a when fitA is set (every
+// clip after the first).
 struct FrameJob {
     std::int64_t index = 0;
     FramePtr a;
     FramePtr b;
+    bool fitA = false;
     float progress = 0.0f;  // used when both are set
 };
 

@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::int64_t kFramesAheadPerThread = 2;  // bounds memory, keeps every thread busy
 
-AVRational outputRate(const MixSettings& settings, const ClipInfo& a)
+// --fps, else the rate of the first clip that is not a still picture, else kStillsFps.
+AVRational outputRate(const MixSettings& settings, const std::vector<ClipInfo>& clips)
 {
     if (settings.fps) {
         AVRational rate{};
@@ -27,18 +28,24 @@ AVRational outputRate(const MixSettings& settings, const ClipInfo& a)
         if (rate.num <= 0 || rate.den <= 0) throw MediaError("--fps: not a frame rate");
         return rate;
     }
-    if (a.video.frameRate.num <= 0) {
-        throw MediaError(a.path + ": the clip tells no frame rate; give the output's with --fps");
+    for (const ClipInfo& clip : clips) {
+        if (clip.still) continue;
+        if (clip.video.frameRate.num <= 0) {
+            throw MediaError(clip.path + ": the clip tells no frame rate; give the output's with --fps");
+        }
+        return clip.video.frameRate;
     }
-    return a.video.frameRate;
+    return AVRational{kStillsFps, 1};
 }
 
-// The sound's rate and layout: A's, else B's; nullopt when neither has sound or it is off.
-const ClipSound* mixedSound(const MixSettings& settings, const ClipInfo& a, const ClipInfo& b)
+// The sound's rate and layout: the first clip's that has sound; nullptr when none has or
+// the sound is off.
+const ClipSound* mixedSound(const MixSettings& settings, const std::vector<ClipInfo>& clips)
 {
     if (settings.audio == AudioMode::None) return nullptr;
-    if (a.sound) return &*a.sound;
-    if (b.sound) return &*b.sound;
+    for (const ClipInfo& clip : clips) {
+        if (clip.sound) return &*clip.sound;
+    }
     return nullptr;
 }
 
@@ -49,10 +56,49 @@ double frameTime(const ClipInfo& clip, AVRational fps)
     return av_q2d(av_inv_q(rate));
 }
 
-std::unique_ptr<AudioSource> soundOf(const ClipInfo& clip, const AudioEncoding& encoding)
+// A clip's part as it is read: its time 0 (the in point) and length (0 for a still).
+struct ClipPart {
+    double origin = 0.0;
+    double length = 0.0;
+};
+
+std::string pointName(const char* option, std::size_t index)
+{
+    return std::string(option) + " " + std::to_string(index + 1);
+}
+
+// The part of clip number index (from 0) that request asks for; throws MediaError naming
+// the option and the clip when a point lies outside it.
+ClipPart partOf(const ClipInfo& clip, const ClipRequest& request, std::size_t index)
+{
+    if (clip.still) {
+        if (request.in || request.out) {
+            throw MediaError(pointName(request.in ? "--in" : "--out", index) + ": " + clip.path +
+                             " is a still picture; it lasts --still-duration");
+        }
+        return ClipPart{clip.startSeconds, 0.0};
+    }
+    const double in = request.in.value_or(0.0);
+    const double out = request.out.value_or(clip.duration);
+    if (!(in >= 0.0) || !(in < clip.duration)) {
+        throw MediaError(pointName("--in", index) + " " + clockText(in) + ": outside " + clip.path +
+                         ", which lasts " + clockText(clip.duration));
+    }
+    if (!(out <= clip.duration)) {
+        throw MediaError(pointName("--out", index) + " " + clockText(out) + ": past the end of " + clip.path +
+                         ", which lasts " + clockText(clip.duration));
+    }
+    if (!(out > in)) {
+        throw MediaError(pointName("--out", index) + " " + clockText(out) + ": not after its --in " +
+                         clockText(in) + " in " + clip.path);
+    }
+    return ClipPart{clip.startSeconds + in, out - in};
+}
+
+std::unique_ptr<AudioSource> soundOf(const ClipInfo& clip, const ClipPart& part, const AudioEncoding& encoding)
 {
     if (!clip.sound) return std::make_unique<AudioSource>(encoding.layout.nb_channels);
-    return std::make_unique<AudioSource>(openClipFile(clip.path), clip.path, clip.startSeconds, encoding.sampleRate,
+    return std::make_unique<AudioSource>(openClipFile(clip.path), clip.path, part.origin, encoding.sampleRate,
                                          encoding.layout);
 }
 
@@ -63,43 +109,55 @@ MixSummary mixClips(const MixSettings& settings)
     // What goes wrong reaches the user as a MediaError naming the clip; FFmpeg's own lines
     // are for those who ask.
     av_log_set_level(settings.verbose ? AV_LOG_INFO : AV_LOG_QUIET);
-    const ClipInfo a = probeClip(settings.clipA);
-    const ClipInfo b = probeClip(settings.clipB);
-    const AVRational fps = outputRate(settings, a);
+    if (settings.clips.size() < 2) throw MediaError("a mix needs at least two clips");
+    std::vector<ClipInfo> clips;
+    for (const ClipRequest& request : settings.clips) clips.push_back(probeClip(request.path));
+    const AVRational fps = outputRate(settings, clips);
 
-    TimingRequest request;
-    request.durationA = a.duration;
-    request.durationB = b.duration;
+    const std::size_t count = clips.size();
+    std::vector<ClipPart> parts;
+    SequenceRequest request;
+    for (std::size_t i = 0; i < count; ++i) {
+        parts.push_back(partOf(clips[i], settings.clips[i], i));
+        request.lengths.push_back(clips[i].still ? std::nullopt : std::optional<double>(parts[i].length));
+        request.names.push_back(clips[i].path);
+    }
     request.fps = Rational{fps.num, fps.den};
     request.duration = settings.duration;
     request.frames = settings.frames;
     request.offset = settings.offset;
-    const MixTiming timing = planTiming(request, settings.clipA, settings.clipB);
+    request.stillDuration = settings.stillDuration;
+    const SequenceTiming timing = planSequence(request);
 
-    const ClipSound* sound = mixedSound(settings, a, b);
+    const ClipSound* sound = mixedSound(settings, clips);
     Encoding encoding;
     chooseEncoding(settings, sound ? sound->sampleRate : 0, sound ? &sound->layout : nullptr, encoding);
 
+    const ClipInfo& first = clips.front();
     VideoShape shape;
-    shape.width = a.video.width;
-    shape.height = a.video.height;
-    shape.aspect = a.video.sampleAspect;
+    shape.width = first.video.width;
+    shape.height = first.video.height;
+    shape.aspect = first.video.sampleAspect;
     shape.fps = fps;
-    shape.tags = a.video.tags;
+    shape.tags = first.video.tags;
 
-    VideoSource videoA(openClipFile(a.path), a.path, a.startSeconds, a.duration, frameTime(a, fps));
-    VideoSource videoB(openClipFile(b.path), b.path, b.startSeconds, b.duration, frameTime(b, fps));
-    std::unique_ptr<AudioSource> soundA;
-    std::unique_ptr<AudioSource> soundB;
+    // Each clip's video and sound are opened when its part begins and closed when it ends.
+    std::vector<std::unique_ptr<VideoSource>> videos(count);
+    const auto frameOf = [&](std::size_t i, std::int64_t index) {
+        if (!videos[i]) {
+            videos[i] = std::make_unique<VideoSource>(openClipFile(clips[i].path), clips[i].path, parts[i].origin,
+                                                      parts[i].length, frameTime(clips[i], fps));
+        }
+        return referTo(&videos[i]->frameAt(index, fps));
+    };
     std::unique_ptr<SoundTrack> track;
     std::unique_ptr<SoundFramer> framer;
     Muxer output(settings.output, settings.shownName, encoding, shape);
     if (encoding.audio) {
         const AudioEncoding& audio = *encoding.audio;
-        soundA = soundOf(a, audio);
-        soundB = soundOf(b, audio);
-        const SoundTiming marks = soundTiming(timing.offset, timing.transition, timing.total, fps, audio.sampleRate);
-        track = std::make_unique<SoundTrack>(*soundA, *soundB, settings.audio, audio.layout.nb_channels, marks);
+        const auto open = [&clips, &parts, &audio](std::size_t i) { return soundOf(clips[i], parts[i], audio); };
+        track = std::make_unique<SoundTrack>(open, settings.audio, audio.layout.nb_channels,
+                                             soundPlan(timing, fps, audio.sampleRate));
         framer = std::make_unique<SoundFramer>(*track, output.audioFrameSamples(), audio.sampleFormat,
                                                audio.sampleRate, audio.layout);
     }
@@ -130,14 +188,21 @@ MixSummary mixClips(const MixSettings& settings)
         if (settings.progress) settings.progress(written, timing.total);
     };
 
-    const std::int64_t transitionEnd = timing.offset + timing.transition;
+    std::size_t current = 0;  // the clip whose part the frame is in; the next one joins it in a transition
     for (std::int64_t i = 0; i < timing.total; ++i) {
         if (settings.checkpoint) settings.checkpoint();
+        while (current + 1 < count && i >= timing.starts[current] + timing.frames[current]) {
+            videos[current].reset();
+            ++current;
+        }
         FrameJob job;
         job.index = i;
-        if (i < transitionEnd) job.a = referTo(&videoA.frameAt(i, fps));
-        if (i >= timing.offset) job.b = referTo(&videoB.frameAt(i - timing.offset, fps));
-        if (job.a && job.b) job.progress = transitionProgress(i - timing.offset, timing.transition);
+        job.a = frameOf(current, i - timing.starts[current]);
+        job.fitA = current > 0;
+        if (current + 1 < count && i >= timing.starts[current + 1]) {
+            job.b = frameOf(current + 1, i - timing.starts[current + 1]);
+            job.progress = transitionProgress(i - timing.starts[current + 1], timing.transition);
+        }
         pipeline.submit(std::move(job));
         while (pipeline.inFlight() >= window) writeNext();
     }
@@ -160,8 +225,10 @@ MixSummary mixClips(const MixSettings& settings)
     summary.height = shape.height;
     summary.videoCodec = output.videoCodecName();
     summary.audioCodec = output.audioCodecName();
-    summary.transitionStart = gridSeconds(timing.offset, summary.fps);
-    summary.transitionEnd = gridSeconds(transitionEnd, summary.fps);
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::int64_t start = timing.starts[i];
+        summary.transitions.push_back({gridSeconds(start, summary.fps), gridSeconds(start + timing.transition, summary.fps)});
+    }
     summary.transitionFrames = timing.transition;
     return summary;
 }

@@ -7,6 +7,8 @@
 // (float)((double)k / (N - 1)).
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tubeoff/mix.h"
 
@@ -37,6 +39,33 @@ struct MixTiming {
 // Checks the request against the clips; throws MediaError naming the option or the clip
 // (clipA, clipB as the user named them) that does not fit.
 MixTiming planTiming(const TimingRequest& request, const std::string& clipA, const std::string& clipB);
+
+// A sequence of clips: clip i shows its frames 0 .. frames[i]-1 at output indices
+// starts[i] onwards; the transition between clip i and clip i+1 is their overlap, the
+// last `transition` frames of i under the first of i+1. Two clips follow planTiming
+// (A's frames run to the transition's end); more join each end to the next start.
+struct SequenceRequest {
+    std::vector<std::optional<double>> lengths;  // seconds of each clip's part; nullopt: a still picture
+    std::vector<std::string> names;              // as the user named the clips
+    Rational fps;
+    std::optional<double> duration;
+    std::optional<std::int64_t> frames;
+    std::optional<double> offset;         // two clips only
+    std::optional<double> stillDuration;  // default: the transition's length plus kStillExtra
+};
+
+inline constexpr double kStillExtra = 1.0;  // seconds a still shows beyond its transition
+
+struct SequenceTiming {
+    Rational fps;
+    std::int64_t transition = 0;
+    std::vector<std::int64_t> starts;
+    std::vector<std::int64_t> frames;
+    std::int64_t total = 0;
+};
+
+// Throws MediaError naming the option or the clip that does not fit.
+SequenceTiming planSequence(const SequenceRequest& request);
 
 // Progress of transition frame k of n.
 inline float transitionProgress(std::int64_t k, std::int64_t n)

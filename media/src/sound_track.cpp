@@ -1,5 +1,7 @@
 #include "sound_track.h"
 
+#include <utility>
+
 #include "mix_timing.h"
 
 namespace tubeoff::media {
@@ -11,21 +13,22 @@ std::int64_t samplesAt(std::int64_t frames, AVRational fps, int sampleRate)
 }
 }  // namespace
 
-SoundTiming soundTiming(std::int64_t offsetFrames, std::int64_t transitionFrames, std::int64_t totalFrames,
-                        AVRational fps, int sampleRate)
+SoundPlan soundPlan(const SequenceTiming& timing, AVRational fps, int sampleRate)
 {
-    SoundTiming timing;
-    timing.start = samplesAt(offsetFrames, fps, sampleRate);
-    timing.end = samplesAt(offsetFrames + transitionFrames, fps, sampleRate);
-    const std::int64_t curve = samplesAt(transitionFrames - 1, fps, sampleRate);
-    timing.curve = curve > 0 ? curve : 1;
-    timing.total = samplesAt(totalFrames, fps, sampleRate);
-    return timing;
+    SoundPlan plan;
+    for (std::size_t i = 0; i < timing.starts.size(); ++i) {
+        plan.starts.push_back(samplesAt(timing.starts[i], fps, sampleRate));
+        plan.ends.push_back(samplesAt(timing.starts[i] + timing.frames[i], fps, sampleRate));
+    }
+    const std::int64_t curve = samplesAt(timing.transition - 1, fps, sampleRate);
+    plan.curve = curve > 0 ? curve : 1;
+    plan.total = samplesAt(timing.total, fps, sampleRate);
+    return plan;
 }
 
-SoundTrack::SoundTrack(AudioSource& a, AudioSource& b, AudioMode mode, int channels, const SoundTiming& timing)
-    : a_(a), b_(b), mode_(mode), channels_(channels), timing_(timing),
-      fromA_(static_cast<std::size_t>(channels)), fromB_(static_cast<std::size_t>(channels))
+SoundTrack::SoundTrack(SourceOpener open, AudioMode mode, int channels, SoundPlan plan)
+    : open_(std::move(open)), mode_(mode), channels_(channels), plan_(std::move(plan)),
+      sources_(plan_.starts.size()), read_(plan_.starts.size())
 {
 }
 
@@ -33,36 +36,45 @@ void SoundTrack::next(float* const* planes, int count)
 {
     const std::int64_t from = position_;
     const std::int64_t to = from + count;
-    std::vector<float*> a(static_cast<std::size_t>(channels_));
-    std::vector<float*> b(static_cast<std::size_t>(channels_));
-    for (int c = 0; c < channels_; ++c) {
-        const auto ci = static_cast<std::size_t>(c);
-        fromA_[ci].assign(static_cast<std::size_t>(count), 0.0f);
-        fromB_[ci].assign(static_cast<std::size_t>(count), 0.0f);
-        a[ci] = fromA_[ci].data();
-        b[ci] = fromB_[ci].data();
-    }
-    // A's sound is read up to the transition's end, B's from its start.
-    const std::int64_t aCount = (to < timing_.end ? to : timing_.end) - from;
-    if (aCount > 0) a_.read(a.data(), static_cast<int>(aCount));
-    const std::int64_t bFrom = from > timing_.start ? from : timing_.start;
-    if (to > bFrom) {
-        std::vector<float*> bAt(b);
-        for (float*& plane : bAt) plane += bFrom - from;
-        b_.read(bAt.data(), static_cast<int>(to - bFrom));
-    }
-    for (std::int64_t s = from; s < to; ++s) {
-        const auto i = static_cast<std::size_t>(s - from);
-        Gains gains{1.0, 0.0};
-        if (s >= timing_.end) {
-            gains = Gains{0.0, 1.0};
-        } else if (s >= timing_.start) {
-            gains = soundGains(mode_, static_cast<double>(s - timing_.start) / static_cast<double>(timing_.curve));
-        }
+    const std::size_t n = plan_.starts.size();
+    // Each clip sounding in [from, to) reads its part of it.
+    std::size_t last = first_;
+    for (std::size_t i = first_; i < n && plan_.starts[i] < to; ++i) {
+        last = i;
+        auto& read = read_[i];
+        read.resize(static_cast<std::size_t>(channels_));
+        std::vector<float*> targets(static_cast<std::size_t>(channels_));
         for (int c = 0; c < channels_; ++c) {
             const auto ci = static_cast<std::size_t>(c);
-            planes[c][i] = static_cast<float>(gains.a * fromA_[ci][i] + gains.b * fromB_[ci][i]);
+            read[ci].assign(static_cast<std::size_t>(count), 0.0f);
+            targets[ci] = read[ci].data();
         }
+        const std::int64_t begin = from > plan_.starts[i] ? from : plan_.starts[i];
+        const std::int64_t end = to < plan_.ends[i] ? to : plan_.ends[i];
+        if (end <= begin) continue;
+        if (!sources_[i]) sources_[i] = open_(i);
+        for (float*& target : targets) target += begin - from;
+        sources_[i]->read(targets.data(), static_cast<int>(end - begin));
+    }
+    std::size_t clip = first_;
+    for (std::int64_t s = from; s < to; ++s) {
+        while (clip + 1 < n && s >= plan_.ends[clip]) ++clip;
+        const auto at = static_cast<std::size_t>(s - from);
+        const bool joined = clip + 1 < n && clip + 1 <= last && s >= plan_.starts[clip + 1];
+        const Gains gains = joined ? soundGains(mode_, static_cast<double>(s - plan_.starts[clip + 1]) /
+                                                           static_cast<double>(plan_.curve))
+                                   : Gains{1.0, 0.0};
+        for (int c = 0; c < channels_; ++c) {
+            const auto ci = static_cast<std::size_t>(c);
+            const double next = joined ? static_cast<double>(read_[clip + 1][ci][at]) : 0.0;
+            planes[c][at] = static_cast<float>(gains.a * read_[clip][ci][at] + gains.b * next);
+        }
+    }
+    // Parts that have ended close their clip's sound.
+    while (first_ < n && plan_.ends[first_] <= to && first_ + 1 < n) {
+        sources_[first_].reset();
+        read_[first_].clear();
+        ++first_;
     }
     position_ = to;
 }

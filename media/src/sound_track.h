@@ -1,44 +1,52 @@
 #pragma once
-// The output's sound: A's up to the transition, the two mixed across it by the sound
-// mode's gains, then B's; cut into frames for the audio encoder.
+// The output's sound: each clip's sound over the output samples its frames cover, two
+// clips mixed across each transition by the sound mode's gains; cut into frames for the
+// audio encoder.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "audio_source.h"
+#include "mix_timing.h"
 #include "tubeoff/mix.h"
 
 namespace tubeoff::media {
 
-struct SoundTiming {
-    std::int64_t start = 0;  // first sample of the transition; B's sound begins here
-    std::int64_t curve = 1;  // samples from progress 0 to progress 1
-    std::int64_t end = 0;    // first sample after the transition; A's sound is not used from here
-    std::int64_t total = 0;  // samples in the output
+// In samples at the output's rate: clip i sounds over [starts[i], ends[i]); the
+// transition between clip i and i+1 runs from starts[i+1] to ends[i], progress 1 being
+// reached curve samples after its start.
+struct SoundPlan {
+    std::vector<std::int64_t> starts;
+    std::vector<std::int64_t> ends;
+    std::int64_t curve = 1;
+    std::int64_t total = 0;
 };
 
-// Samples of each mark at sampleRate for the output's frame grid.
-SoundTiming soundTiming(std::int64_t offsetFrames, std::int64_t transitionFrames, std::int64_t totalFrames,
-                        AVRational fps, int sampleRate);
+SoundPlan soundPlan(const SequenceTiming& timing, AVRational fps, int sampleRate);
 
 class SoundTrack {
 public:
-    SoundTrack(AudioSource& a, AudioSource& b, AudioMode mode, int channels, const SoundTiming& timing);
+    // Opens clip i's sound when it is first needed; it is closed once its part is read.
+    using SourceOpener = std::function<std::unique_ptr<AudioSource>(std::size_t clip)>;
+
+    SoundTrack(SourceOpener open, AudioMode mode, int channels, SoundPlan plan);
 
     // Fills the next count samples of every channel (float planes); count never runs past
     // the end of the output.
     void next(float* const* planes, int count);
     std::int64_t position() const { return position_; }
-    std::int64_t total() const { return timing_.total; }
+    std::int64_t total() const { return plan_.total; }
 
 private:
-    AudioSource& a_;
-    AudioSource& b_;
+    SourceOpener open_;
     AudioMode mode_;
     int channels_;
-    SoundTiming timing_;
+    SoundPlan plan_;
     std::int64_t position_ = 0;
-    std::vector<std::vector<float>> fromA_;
-    std::vector<std::vector<float>> fromB_;
+    std::size_t first_ = 0;  // the first clip whose part has not ended
+    std::vector<std::unique_ptr<AudioSource>> sources_;
+    std::vector<std::vector<std::vector<float>>> read_;  // per clip, per channel: this call's samples
 };
 
 // Feeds the sound track to an encoder in frames of its size and sample format.

@@ -87,9 +87,9 @@ void runMixCommand(const MixOptions& options)
         return;
     }
     media::MixSettings settings = options.settings;
-    for (const std::string* clip : {&settings.clipA, &settings.clipB}) {
-        if (sameFile(options.output, *clip)) {
-            throw CliError("-o " + options.output + ": the same file as the clip " + *clip +
+    for (const media::ClipRequest& clip : settings.clips) {
+        if (sameFile(options.output, clip.path)) {
+            throw CliError("-o " + options.output + ": the same file as the clip " + clip.path +
                            "; the output must not overwrite an input");
         }
     }
@@ -114,8 +114,10 @@ void runMixCommand(const MixOptions& options)
                 static_cast<int>(summary.width), static_cast<int>(summary.height), sizeText(options.output).c_str(),
                 summary.videoCodec.c_str(), summary.audioCodec.empty() ? ", no sound" : " + ",
                 summary.audioCodec.c_str());
-    std::printf("transition from %s to %s (%lld frames)\n", media::clockText(summary.transitionStart).c_str(),
-                media::clockText(summary.transitionEnd).c_str(), static_cast<long long>(summary.transitionFrames));
+    for (const media::MixSummary::Transition& transition : summary.transitions) {
+        std::printf("transition from %s to %s (%lld frames)\n", media::clockText(transition.start).c_str(),
+                    media::clockText(transition.end).c_str(), static_cast<long long>(summary.transitionFrames));
+    }
 }
 
 }  // namespace tubeoff::cli

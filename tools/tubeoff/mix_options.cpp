@@ -19,7 +19,7 @@ constexpr std::int64_t kMostTransitionFrames = 1000000;
 constexpr int kMostCrf = 63;
 constexpr std::int64_t kMostAudioBitrate = 10000000;
 constexpr std::int64_t kMostRateTerm = 1000000;  // numerator and denominator of --fps
-constexpr std::size_t kClips = 2;
+constexpr std::size_t kLeastClips = 2;
 constexpr double kMostDecimal = 1e9;
 
 [[noreturn]] void usageError(const std::string& message) { throw CliError("mix: " + message, true); }
@@ -231,7 +231,6 @@ MixOptions parseMixArguments(const std::vector<std::string>& args)
     std::vector<std::string> clips;
     CommandWordHandlers handlers;
     handlers.positional = [&clips](const std::string& word) {
-        if (clips.size() == kClips) usageError("unexpected argument " + quoted(word) + " (two clips, A and B)");
         clips.push_back(word);
     };
     handlers.takesValue = [](const std::string& name) {
@@ -246,11 +245,10 @@ MixOptions parseMixArguments(const std::vector<std::string>& args)
         options.help = true;
         return options;
     }
-    if (clips.size() != kClips) usageError("two clips are needed, A and B");
+    if (clips.size() < kLeastClips) usageError("two clips are needed at least, A and B");
     if (options.output.empty()) usageError("-o OUT is required");
     if (options.settings.duration && options.settings.frames) usageError("give --duration or --frames, not both");
-    options.settings.clipA = clips[0];
-    options.settings.clipB = clips[1];
+    for (const std::string& clip : clips) options.settings.clips.push_back(media::ClipRequest{clip, {}, {}});
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tubeoff/timeline.h"
 
@@ -29,15 +30,27 @@ struct Rational {
 inline constexpr double kDefaultDuration = 2.0;  // seconds
 inline constexpr int kDefaultCrf = 18;
 
+// A clip of the mix and the part of it that is used: from its in point (default its
+// start) to its out point (default its end), in seconds of the clip's own time.
+struct ClipRequest {
+    std::string path;
+    std::optional<double> in;
+    std::optional<double> out;
+};
+
+inline constexpr int kStillsFps = 25;  // the output's rate when every clip is a still picture
+
 struct MixSettings {
-    std::string clipA;
-    std::string clipB;
+    // Two or more clips in order; each join of one to the next is a transition. A still
+    // picture stands as a clip lasting stillDuration.
+    std::vector<ClipRequest> clips;
     std::string output;     // the file written (may be a temporary name)
     std::string shownName;  // OUT as the user gave it: picks the container, named in messages
 
     std::optional<double> duration;       // seconds; default kDefaultDuration
     std::optional<std::int64_t> frames;   // instead of duration
-    std::optional<double> offset;         // seconds into A; negative counts back from A's end
+    std::optional<double> offset;         // two clips: seconds into A; negative counts back from A's end
+    std::optional<double> stillDuration;  // seconds; default the transition's length plus 1 s
     Fit fit = Fit::Pad;
     std::optional<Rational> fps;          // default: A's frame rate
     AudioMode audio = AudioMode::Follow;
@@ -67,8 +80,11 @@ struct MixSummary {
     std::int32_t height = 0;
     std::string videoCodec;
     std::string audioCodec;  // empty: no sound
-    double transitionStart = 0.0;
-    double transitionEnd = 0.0;
+    struct Transition {
+        double start = 0.0;  // seconds into the output
+        double end = 0.0;
+    };
+    std::vector<Transition> transitions;  // one per join, in order
     std::int64_t transitionFrames = 0;
 };
 
