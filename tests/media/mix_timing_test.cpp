@@ -93,6 +93,77 @@ TEST(MixTiming, RefusesWhatDoesNotFit)
     }
 }
 
+SequenceRequest sequence(std::vector<std::optional<double>> lengths, std::optional<double> duration)
+{
+    SequenceRequest r;
+    r.lengths = std::move(lengths);
+    for (std::size_t i = 0; i < r.lengths.size(); ++i) r.names.push_back("clip" + std::to_string(i + 1));
+    r.fps = Rational{25, 1};
+    r.duration = duration;
+    return r;
+}
+
+TEST(MixSequence, JoinsEachClipsEndToTheNextsStart)
+{
+    const std::optional<double> still;
+    const struct {
+        const char* name;
+        SequenceRequest request;
+        std::vector<std::int64_t> starts;
+        std::vector<std::int64_t> frames;
+        std::int64_t total;
+    } cases[] = {
+        // 4 s + 3 s + 5 s at 25 fps, 1 s transitions: 100 + 75 + 125 - 2 * 25.
+        {"three clips", sequence({4.0, 3.0, 5.0}, 1.0), {0, 75, 125}, {100, 75, 125}, 250},
+        // A middle clip of exactly two transitions shows no frame of its own.
+        {"middle clip all transition", sequence({2.0, 2.0, 2.0}, 1.0), {0, 25, 50}, {50, 50, 50}, 100},
+        // A still lasts the transition plus 1 s by default: 2 s here, 3 s with --duration 2.
+        {"still pictures", sequence({still, 4.0, still}, 1.0), {0, 25, 100}, {50, 100, 50}, 150},
+        {"still after a longer transition", sequence({still, 4.0}, 2.0), {0, 25}, {75, 100}, 125},
+        // Two clips keep the two-clip rules: A's frames run to the transition's end.
+        {"two clips", sequence({10.0, 10.0}, 2.0), {0, 200}, {250, 250}, 450},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SequenceTiming timing = planSequence(c.request);
+        EXPECT_EQ(timing.starts, c.starts);
+        EXPECT_EQ(timing.frames, c.frames);
+        EXPECT_EQ(timing.total, c.total);
+    }
+    SequenceRequest given = sequence({still, still, still}, 1.0);
+    given.stillDuration = 3.0;
+    EXPECT_EQ(planSequence(given).total, 3 * 75 - 2 * 25);
+}
+
+TEST(MixSequence, RefusesClipsTooShortForTheirJoinsAndAnOffset)
+{
+    SequenceRequest offset = sequence({4.0, 4.0, 4.0}, 1.0);
+    offset.offset = 1.0;
+    SequenceRequest still = sequence({std::nullopt, 4.0}, 1.0);
+    still.stillDuration = 0.0;
+    const struct {
+        const char* name;
+        SequenceRequest request;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"middle clip below two transitions", sequence({4.0, 1.96, 4.0}, 1.0), {"clip2", "its two transitions"}},
+        {"last clip below one", sequence({4.0, 4.0, 0.5}, 1.0), {"clip3", "shorter", "the transition"}},
+        {"offset with three clips", offset, {"--offset", "two clips"}},
+        {"still of no length", still, {"--still-duration", "above 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            planSequence(c.request);
+            ADD_FAILURE() << "accepted";
+        } catch (const MediaError& error) {
+            for (const std::string& part : c.parts) {
+                EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
+            }
+        }
+    }
+}
+
 TEST(MixTiming, ProgressRunsFromZeroToOneAsThePreviewDoes)
 {
     EXPECT_EQ(transitionProgress(0, 50), 0.0f);
