@@ -1,5 +1,6 @@
 #include "video_source.h"
 
+#include <cmath>
 #include <utility>
 
 #include "clip_probe.h"
@@ -9,6 +10,9 @@ namespace tubeoff::media {
 
 namespace {
 constexpr int kVideoDecoderThreads = 0;  // as many as the decoder finds useful
+// An origin this far into the clip is reached by seeking to the key frame before it
+// rather than by decoding every frame up to it.
+constexpr double kSeekAfter = 2.0;  // seconds
 }  // namespace
 
 VideoSource::VideoSource(InputPtr input, const std::string& path, double originSeconds, double lengthSeconds,
@@ -24,6 +28,29 @@ VideoSource::VideoSource(InputPtr input, const std::string& path, double originS
     stream_ = opened.stream;
     timeBase_ = opened.timeBase;
     decoder_ = std::move(opened.decoder);
+    const AVStream* stream = input_->streams[stream_];
+    if (stream->start_time != AV_NOPTS_VALUE) startSeconds_ = static_cast<double>(stream->start_time) * av_q2d(timeBase_);
+    // A demuxer that cannot seek leaves reading at the start, which only costs time.
+    if (length_ > 0.0 && origin_ - startSeconds_ > kSeekAfter) sought_ = seekNear(origin_);
+}
+
+bool VideoSource::seekNear(double seconds)
+{
+    const double stamp = std::floor(seconds / av_q2d(timeBase_));
+    constexpr double kMostStamp = 9.0e18;
+    if (!(stamp > -kMostStamp && stamp < kMostStamp)) return false;
+    const auto target = static_cast<std::int64_t>(stamp);
+    if (avformat_seek_file(input_.get(), stream_, INT64_MIN, target, target, 0) < 0) return false;
+    avcodec_flush_buffers(decoder_.get());
+    return true;
+}
+
+void VideoSource::decodeFirst()
+{
+    if (!decodeNext(current_)) throw MediaError(path_ + ": no video frame could be decoded");
+    firstSeconds_ = frameSeconds(*current_);
+    hasNext_ = decodeNext(next_);
+    if (hasNext_) nextSeconds_ = frameSeconds(*next_);
 }
 
 std::string VideoSource::where() const
@@ -78,10 +105,17 @@ bool VideoSource::decodeNext(FramePtr& into)
 const AVFrame& VideoSource::frameAt(std::int64_t gridIndex, AVRational fps)
 {
     if (!current_) {
-        if (!decodeNext(current_)) throw MediaError(path_ + ": no video frame could be decoded");
-        frameSeconds(*current_);
-        hasNext_ = decodeNext(next_);
-        if (hasNext_) nextSeconds_ = frameSeconds(*next_);
+        decodeFirst();
+        // A seek that landed past the origin is undone: the clip is read from its start.
+        if (sought_ && firstSeconds_ > 0.5 * frameSeconds_) {
+            sought_ = false;
+            if (!seekNear(startSeconds_)) throw MediaError(path_ + ": cannot seek back to its start");
+            draining_ = false;
+            ended_ = false;
+            decodedAny_ = false;
+            lastSeconds_ = 0.0;
+            decodeFirst();
+        }
     }
     // The middle of grid step gridIndex, in seconds.
     const double limit = (static_cast<double>(gridIndex) + 0.5) * av_q2d(av_inv_q(fps));

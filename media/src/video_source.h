@@ -22,6 +22,8 @@ public:
     const AVFrame& frameAt(std::int64_t gridIndex, AVRational fps);
 
 private:
+    bool seekNear(double seconds);    // to the key frame at or before seconds of the stream's time
+    void decodeFirst();               // current_ and next_ from where reading stands
     bool decodeNext(FramePtr& into);  // false at the end of the stream
     double frameSeconds(const AVFrame& frame);
     std::string where() const;  // for messages: the last frame decoded
@@ -43,6 +45,9 @@ private:
     FramePtr next_;
     bool hasNext_ = false;
     double nextSeconds_ = 0.0;
+    bool sought_ = false;        // reading began at a seek to the origin
+    double startSeconds_ = 0.0;  // the stream's first timestamp
+    double firstSeconds_ = 0.0;  // the first frame decoded, from the origin
 };
 
 }  // namespace tubeoff::media

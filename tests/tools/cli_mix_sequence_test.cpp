@@ -63,8 +63,9 @@ TEST(MixSequence, FourClipsTrimmedAndAStillFollowTheCoreAtEveryJoin)
     // Clip 1: 3 s, a 300 Hz tone that turns 440 Hz at its in point 0.48 s.
     make({"-f", "lavfi", "-i", "testsrc2=" + size + ":d=3", "-f", "lavfi", "-i", toneSwitch(300, 0.48, 440, 3)},
          "one.mkv");
-    // Clip 2: 4 s, 1000 Hz turning 2000 Hz at its out point 3.4 s.
-    make({"-f", "lavfi", "-i", "mandelbrot=" + size, "-f", "lavfi", "-i", toneSwitch(1000, 3.4, 2000, 4), "-t", "4"},
+    // Clip 2: 6 s, 1000 Hz turning 2000 Hz at its out point 4.8 s; its in point is far
+    // enough in to be reached by seeking.
+    make({"-f", "lavfi", "-i", "mandelbrot=" + size, "-f", "lavfi", "-i", toneSwitch(1000, 4.8, 2000, 6), "-t", "6"},
          "two.mkv");
     runFfmpeg({"-f", "lavfi", "-i", "smptebars=s=48x36", "-frames:v", "1", "still.png"}, work.path());
     // Clip 4: 3 s at 660 Hz.
@@ -74,7 +75,7 @@ TEST(MixSequence, FourClipsTrimmedAndAStillFollowTheCoreAtEveryJoin)
 
     media::MixSettings settings;
     settings.clips = {{work.file("one.mkv"), 0.48, 2.48},  // frames 12-61: 50
-                      {work.file("two.mkv"), 1.0, 3.4},    // frames 25-84: 60
+                      {work.file("two.mkv"), 2.4, 4.8},    // frames 60-119: 60
                       {work.file("still.png"), {}, {}},    // 2.4 s: 60
                       {work.file("four.mkv"), 0.2, {}}};   // frames 5-74: 70
     settings.output = work.file("out.mkv");
@@ -100,7 +101,7 @@ TEST(MixSequence, FourClipsTrimmedAndAStillFollowTheCoreAtEveryJoin)
     // 50 + 60 + 60 + 70 frames, three joins of 25 each shared.
     ASSERT_EQ(out.count(), 165u);
     ASSERT_EQ(one.count(), 75u);
-    ASSERT_EQ(two.count(), 100u);
+    ASSERT_EQ(two.count(), 150u);
     ASSERT_EQ(still.count(), 1u);
     ASSERT_EQ(four.count(), 75u);
 
@@ -108,7 +109,7 @@ TEST(MixSequence, FourClipsTrimmedAndAStillFollowTheCoreAtEveryJoin)
     const auto clipFrame = [&](int clip, std::int64_t o) -> const std::uint8_t* {
         switch (clip) {
         case 0: return one.frame(static_cast<std::size_t>(12 + o));
-        case 1: return two.frame(static_cast<std::size_t>(25 + o - 25));
+        case 1: return two.frame(static_cast<std::size_t>(60 + o - 25));
         case 2: return still.frame(0);
         default: return four.frame(static_cast<std::size_t>(5 + o - 95));
         }
