@@ -2,7 +2,8 @@
 # Installs every Debian package tubeoff needs to build and test: the native toolchain,
 # the 32-bit Windows cross toolchain, wine to load the module, the 64-bit ARM cross
 # toolchain with its libraries and qemu to run them, image and video tools, the Linux
-# video-editor integration, and the WebAssembly toolchain with the headless browser and
+# video-editor integration, OBS Studio with its development files and the X server and
+# software OpenGL its tests run on, and the WebAssembly toolchain with the headless browser and
 # its npm driver for the preview page. Idempotent; quiet when everything is present.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ packages=(
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev pkg-config
   melt frei0r-plugins frei0r-plugins-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+  obs-studio libobs-dev obs-plugins libx11-dev xvfb libgl1-mesa-dri libegl1 python3-simpleobsws
   xxd time
   emscripten chromium chromium-headless-shell
   help2man zip unzip dpkg-dev lintian

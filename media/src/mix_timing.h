@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tubeoff/mix.h"
+#include "tubeoff/sound_gains.h"
 
 namespace tubeoff::media {
 
@@ -75,16 +76,5 @@ inline float transitionProgress(std::int64_t k, std::int64_t n)
 
 // Seconds at output frame index on the grid.
 double gridSeconds(std::int64_t index, Rational fps);
-
-struct Gains {
-    double a;
-    double b;
-};
-
-// Gains of A's and B's sound at transition progress p (0 to 1, continuous in time).
-// follow: A fades out over the collapse (p 0 to 0.275), silence through the dark pause,
-// B fades in over the warm-up (p 0.725 to 1), each along a quarter sine; crossfade:
-// equal power over the whole transition; cut: A until the middle, B after.
-Gains soundGains(AudioMode mode, double p);
 
 }  // namespace tubeoff::media

@@ -11,7 +11,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include "core_mix.h"
+#include "support/core_mix.h"
 #include "support/seeded_bytes.h"
 
 namespace tubeoff::testing {

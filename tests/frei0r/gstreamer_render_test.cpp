@@ -18,7 +18,7 @@
 
 #include "tubeoff/timeline.h"
 #include "clip_pictures.h"
-#include "core_mix.h"
+#include "support/core_mix.h"
 #include "host_program.h"
 #include "support/seeded_bytes.h"
 

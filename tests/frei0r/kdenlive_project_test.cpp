@@ -24,7 +24,7 @@
 
 #include "tubeoff/timeline.h"
 #include "clip_pictures.h"
-#include "core_mix.h"
+#include "support/core_mix.h"
 #include "host_program.h"
 
 namespace tubeoff::testing {

@@ -13,7 +13,7 @@ extern "C" {
 #include <frei0r.h>
 }
 
-#include "core_mix.h"
+#include "support/core_mix.h"
 #include "support/seeded_bytes.h"
 #include "tubeoff/version.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tubeoff/sound_gains.h"
 #include "tubeoff/timeline.h"
 
 namespace tubeoff::media {
@@ -20,7 +21,6 @@ public:
 };
 
 enum class Fit { Pad, Crop, Stretch };
-enum class AudioMode { Follow, Crossfade, Cut, None };
 
 struct Rational {
     std::int64_t num = 0;
