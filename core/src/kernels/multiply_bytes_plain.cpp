@@ -4,14 +4,18 @@
 
 namespace tubeoff {
 
-void multiplyBytesPlain(const std::uint8_t* in, std::uint8_t* out, std::size_t count, const ByteMultiplier& m)
+// Each loop maps with a copy of the multiplier: stores through the output bytes may
+// alias the caller's, which would make the compiler reload it for every byte.
+void multiplyBytesPlain(const std::uint8_t* in, std::uint8_t* out, std::size_t count, const ByteMultiplier& multiplier)
 {
+    const ByteMultiplier m = multiplier;
     for (std::size_t i = 0; i < count; ++i) out[i] = multipliedByte(m, in[i]);
 }
 
 void multiplyOpaquePixelsPlain(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
-                               const ByteMultiplier& m)
+                               const ByteMultiplier& multiplier)
 {
+    const ByteMultiplier m = multiplier;
     for (std::size_t i = 0; i < 4 * pixels; i += 4) {
         out[i] = multipliedByte(m, in[i]);
         out[i + 1] = multipliedByte(m, in[i + 1]);

@@ -358,48 +358,62 @@ TARGET void pictureRun(std::uint8_t* out, const std::uint8_t* row, const std::in
 
 // The picture tone's integer form on 16-bit lanes: (c * high + ((c * low) >> 16)) >> 4,
 // or (c + offset) >> 1; the pack to bytes saturates at 255, as integerPictureByte does.
-template <ToneFamily F>
-TARGET inline __m256i integerTones(__m256i c, const PictureToneIntegers& form)
-{
-    if (F == ToneFamily::Dimming) {
-        const __m256i high = _mm256_set1_epi16(static_cast<short>(form.multiplier.high));
-        const __m256i low = _mm256_set1_epi16(static_cast<short>(form.multiplier.low));
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, high), _mm256_mulhi_epu16(c, low)), 4);
-    }
-    return _mm256_srli_epi16(_mm256_add_epi16(c, _mm256_set1_epi16(static_cast<short>(form.offset))), 1);
-}
+// Its constants, each in every lane, are formed once per run and held in registers.
+struct IntegerToneVectors {
+    __m256i high;
+    __m256i low;
+    __m256i offset;
 
-template <ToneFamily F>
-TARGET inline __m128i integerTones(__m128i c, const PictureToneIntegers& form)
-{
-    if (F == ToneFamily::Dimming) {
-        const __m128i high = _mm_set1_epi16(static_cast<short>(form.multiplier.high));
-        const __m128i low = _mm_set1_epi16(static_cast<short>(form.multiplier.low));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, high), _mm_mulhi_epu16(c, low)), 4);
+    TARGET static IntegerToneVectors make(const PictureToneIntegers& form)
+    {
+        return IntegerToneVectors{_mm256_set1_epi16(static_cast<short>(form.multiplier.high)),
+                                  _mm256_set1_epi16(static_cast<short>(form.multiplier.low)),
+                                  _mm256_set1_epi16(static_cast<short>(form.offset))};
     }
-    return _mm_srli_epi16(_mm_add_epi16(c, _mm_set1_epi16(static_cast<short>(form.offset))), 1);
-}
+
+    template <ToneFamily F>
+    TARGET __m256i tones(__m256i c) const
+    {
+        if (F == ToneFamily::Dimming) {
+            return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, high), _mm256_mulhi_epu16(c, low)), 4);
+        }
+        return _mm256_srli_epi16(_mm256_add_epi16(c, offset), 1);
+    }
+
+    template <ToneFamily F>
+    TARGET __m128i tones(__m128i c) const
+    {
+        if (F == ToneFamily::Dimming) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, _mm256_castsi256_si128(high)),
+                                                _mm_mulhi_epu16(c, _mm256_castsi256_si128(low))),
+                                  4);
+        }
+        return _mm_srli_epi16(_mm_add_epi16(c, _mm256_castsi256_si128(offset)), 1);
+    }
+};
 
 // Picture layer alone with the tone's integer form. The dimming multiplier has no byte
 // above its threshold (255), so no byte needs burning out. Every loaded byte is toned;
 // a four-byte pixel's fourth byte is then made opaque.
 template <ToneFamily F, int P>
 TARGET void integerPictureRun(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets,
-                              std::int32_t count, std::int32_t rowBytes, const PictureToneIntegers& form)
+                              std::int32_t count, std::int32_t rowBytes, const PictureToneIntegers& integers)
 {
     using Form = PixelForm<P>;
+    const PictureToneIntegers form = integers;  // a copy no store of the run can alias
+    const IntegerToneVectors t = IntegerToneVectors::make(form);
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8, out += 8 * P) {
         const __m256i c = Form::eight(row, offsets + i, rowBytes);
         const __m256i zero = _mm256_setzero_si256();
-        Form::storeEightBytes(out, _mm256_packus_epi16(integerTones<F>(_mm256_unpacklo_epi8(c, zero), form),
-                                                       integerTones<F>(_mm256_unpackhi_epi8(c, zero), form)));
+        Form::storeEightBytes(out, _mm256_packus_epi16(t.tones<F>(_mm256_unpacklo_epi8(c, zero)),
+                                                       t.tones<F>(_mm256_unpackhi_epi8(c, zero))));
     }
     if (i + 4 <= count) {
         const __m128i c = Form::four(row, offsets + i, rowBytes);
         const __m128i zero = _mm_setzero_si128();
-        Form::storeFourBytes(out, _mm_packus_epi16(integerTones<F>(_mm_unpacklo_epi8(c, zero), form),
-                                                   integerTones<F>(_mm_unpackhi_epi8(c, zero), form)));
+        Form::storeFourBytes(out, _mm_packus_epi16(t.tones<F>(_mm_unpacklo_epi8(c, zero)),
+                                                   t.tones<F>(_mm_unpackhi_epi8(c, zero))));
         i += 4;
         out += 4 * P;
     }
