@@ -156,6 +156,8 @@ ClipInfo probeInput(AVFormatContext& input, const std::string& path)
     video.tags.primaries = par->color_primaries;
     video.tags.transfer = par->color_trc;
     video.tags.chromaLocation = par->chroma_location;
+    video.pixelFormat = static_cast<AVPixelFormat>(par->format);
+    video.turn = orientationOf(*stream);
 
     info.startSeconds = stream->start_time != AV_NOPTS_VALUE ? seconds(stream->start_time, stream->time_base) : 0.0;
     if (!std::isfinite(info.startSeconds)) throw MediaError(path + ": its video starts at no valid time");

@@ -6,6 +6,7 @@
 
 #include "av_support.h"
 #include "colour_tags.h"
+#include "upright_frames.h"
 
 namespace tubeoff::media {
 
@@ -15,6 +16,8 @@ struct ClipVideo {
     AVRational sampleAspect{1, 1};
     AVRational frameRate{0, 1};  // 0/1 when the container gives none
     ColourTags tags;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;  // as stored
+    Orientation turn;                             // that shows it upright
 };
 
 struct ClipSound {

@@ -98,7 +98,7 @@ std::string formatList(const AVPixelFormat* formats)
     return list;
 }
 
-AVPixelFormat choosePixelFormat(const MixSettings& settings, const AVCodec* codec)
+AVPixelFormat choosePixelFormat(const MixSettings& settings, AVPixelFormat clipFormat, const AVCodec* codec)
 {
     const AVPixelFormat* formats = codec->pix_fmts;
     if (settings.pixelFormat) {
@@ -117,7 +117,10 @@ AVPixelFormat choosePixelFormat(const MixSettings& settings, const AVCodec* code
         }
         return wanted;
     }
-    if (!formats) return AV_PIX_FMT_YUV420P;
+    if (!formats) return clipFormat != AV_PIX_FMT_NONE ? clipFormat : AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f) {
+        if (*f == clipFormat) return clipFormat;
+    }
     for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f) {
         if (*f == AV_PIX_FMT_YUV420P) return AV_PIX_FMT_YUV420P;
     }
@@ -146,7 +149,8 @@ Encoding::~Encoding()
     if (audio) av_channel_layout_uninit(&audio->layout);
 }
 
-void chooseEncoding(const MixSettings& settings, int sampleRate, const AVChannelLayout* layout, Encoding& out)
+void chooseEncoding(const MixSettings& settings, AVPixelFormat clipFormat, int sampleRate,
+                    const AVChannelLayout* layout, Encoding& out)
 {
     const std::string& shown = settings.shownName;
     const std::string extension = lowerExtension(shown);
@@ -162,7 +166,7 @@ void chooseEncoding(const MixSettings& settings, int sampleRate, const AVChannel
     video.codec = chosenEncoder(settings.videoCodec, AVMEDIA_TYPE_VIDEO, "--vcodec", defaults ? defaults->video : nullptr,
                                 out.container->video_codec, shown);
     checkContainerTakes(out.container, video.codec, shown);
-    video.pixelFormat = choosePixelFormat(settings, video.codec);
+    video.pixelFormat = choosePixelFormat(settings, clipFormat, video.codec);
 
     const bool hasCrf = hasOption(video.codec, "crf");
     if (settings.crf) {

@@ -37,8 +37,10 @@ struct Encoding {
 
 inline constexpr std::int64_t kDefaultAudioBitrate = 192000;
 
-// sound: the rate and layout the sound is mixed at, or nullptr for an output without
-// sound. Throws MediaError naming the option or OUT.
-void chooseEncoding(const MixSettings& settings, int sampleRate, const AVChannelLayout* layout, Encoding& out);
+// clipFormat: clip A's pixel format, the output's when the encoder takes it and none is
+// asked for. layout: the sound's channels at sampleRate, or nullptr for an output
+// without sound. Throws MediaError naming the option or OUT.
+void chooseEncoding(const MixSettings& settings, AVPixelFormat clipFormat, int sampleRate,
+                    const AVChannelLayout* layout, Encoding& out);
 
 }  // namespace tubeoff::media

@@ -3,27 +3,48 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include "pixel_planes.h"
 #include "tubeoff/frame_layout.h"
 
 namespace tubeoff::media {
 
 namespace {
 
-constexpr int kScaleFlags = SWS_BICUBIC;
-constexpr std::int32_t kHdHeight = 720;  // untagged pictures this tall are taken as BT.709
+constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND;  // rounded to nearest: grey stays grey
 constexpr int kUnitScale = 1 << 16;
-
-// The matrix a picture is converted with: its tag, else what players assume for its size.
-int matrixFor(AVColorSpace tagged, std::int32_t height)
-{
-    if (tagged != AVCOL_SPC_UNSPECIFIED && tagged != AVCOL_SPC_RESERVED && tagged != AVCOL_SPC_RGB) return tagged;
-    return height >= kHdHeight ? SWS_CS_ITU709 : SWS_CS_ITU601;
-}
+// Between two YUV matrices the picture passes through R,G,B of this depth, so that the
+// change of matrix rounds once.
+constexpr AVPixelFormat kWideRgb = AV_PIX_FMT_RGB48;
 
 bool fullRange(AVColorRange range) { return range == AVCOL_RANGE_JPEG; }
+
+// A scaler from one size and format to another, converting from the colours read with
+// from to those of to (their matrices, where either side is R,G,B, and their ranges).
+void setScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat format, int toWidth, int toHeight,
+               AVPixelFormat toFormat, const ColourTags& from, const ColourTags& to)
+{
+    scaler.reset(sws_getCachedContext(scaler.release(), width, height, format, toWidth, toHeight, toFormat,
+                                      kScaleFlags, nullptr, nullptr, nullptr));
+    if (!scaler) {
+        throw MediaError(std::string("cannot convert frames of pixel format ") + av_get_pix_fmt_name(format) +
+                         " to " + av_get_pix_fmt_name(toFormat));
+    }
+    // An R,G,B side has no matrix: it takes the YUV side's, as swscale wants both set.
+    const int* fromTable = sws_getCoefficients(from.matrix != AVCOL_SPC_RGB ? from.matrix : to.matrix);
+    const int* toTable = sws_getCoefficients(to.matrix != AVCOL_SPC_RGB ? to.matrix : from.matrix);
+    sws_setColorspaceDetails(scaler.get(), fromTable, fullRange(from.range) ? 1 : 0, toTable,
+                             fullRange(to.range) ? 1 : 0, 0, kUnitScale, kUnitScale);
+}
+
+bool rgbFormat(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
+}
 
 // side * num / den rounded to the nearest whole number, halves away from zero.
 std::int64_t scaledSide(std::int64_t side, std::int64_t num, std::int64_t den)
@@ -90,46 +111,43 @@ FrameConverter::FrameConverter(std::int32_t width, std::int32_t height, AVRation
 {
 }
 
-void FrameConverter::toHost(const AVFrame& decoded, bool fitted, HostFrame& out)
+FramePtr FrameConverter::fitted(const AVFrame& decoded, Rect& place) const
+{
+    AVRational sourceAspect = decoded.sample_aspect_ratio;
+    if (sourceAspect.num <= 0 || sourceAspect.den <= 0) sourceAspect = AVRational{1, 1};
+    const Placement placement = fitPicture(decoded.width, decoded.height, sourceAspect, width_, height_, aspect_, fit_);
+    place = placement.place;
+    FramePtr cropped = referTo(&decoded);
+    const Rect& crop = placement.crop;
+    if (crop.width != decoded.width || crop.height != decoded.height) {
+        cropped->crop_left = static_cast<std::size_t>(crop.x);
+        cropped->crop_top = static_cast<std::size_t>(crop.y);
+        cropped->crop_right = static_cast<std::size_t>(decoded.width - crop.x - crop.width);
+        cropped->crop_bottom = static_cast<std::size_t>(decoded.height - crop.y - crop.height);
+        check(av_frame_apply_cropping(cropped.get(), AV_FRAME_CROP_UNALIGNED), "cropping clip B");
+    }
+    return cropped;
+}
+
+void FrameConverter::toHost(const AVFrame& decoded, bool fit, Side side, HostFrame& out)
 {
     if (out.width != width_ || out.height != height_) out.resize(width_, height_);
-    FramePtr cropped;
-    const AVFrame* frame = &decoded;
-    Placement placement{{0, 0, decoded.width, decoded.height}, {0, 0, width_, height_}};
-    if (fitted) {
-        AVRational sourceAspect = decoded.sample_aspect_ratio;
-        if (sourceAspect.num <= 0 || sourceAspect.den <= 0) sourceAspect = AVRational{1, 1};
-        placement = fitPicture(decoded.width, decoded.height, sourceAspect, width_, height_, aspect_, fit_);
-        const Rect& crop = placement.crop;
-        if (crop.width != decoded.width || crop.height != decoded.height) {
-            cropped = referTo(&decoded);
-            cropped->crop_left = static_cast<std::size_t>(crop.x);
-            cropped->crop_top = static_cast<std::size_t>(crop.y);
-            cropped->crop_right = static_cast<std::size_t>(decoded.width - crop.x - crop.width);
-            cropped->crop_bottom = static_cast<std::size_t>(decoded.height - crop.y - crop.height);
-            check(av_frame_apply_cropping(cropped.get(), AV_FRAME_CROP_UNALIGNED), "cropping clip B");
-            frame = cropped.get();
-        }
-    }
-    const Rect& place = placement.place;
+    Rect place{0, 0, width_, height_};
+    FramePtr frame = fit ? fitted(decoded, place) : referTo(&decoded);
     if (place.width != width_ || place.height != height_) std::memset(out.bytes.data(), 0, out.bytes.size());
 
-    ScalerPtr& scaler = fitted ? scalerB_ : scalerA_;
     const auto format = static_cast<AVPixelFormat>(frame->format);
-    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height, format, place.width,
-                                      place.height, AV_PIX_FMT_BGR24, kScaleFlags, nullptr, nullptr, nullptr));
-    if (!scaler) throw MediaError("cannot convert frames of pixel format " + std::string(av_get_pix_fmt_name(format)));
-    const int* table = sws_getCoefficients(matrixFor(frame->colorspace, frame->height));
-    sws_setColorspaceDetails(scaler.get(), table, fullRange(frame->color_range) ? 1 : 0, table, 1, 0, kUnitScale,
-                             kUnitScale);
-
+    const ColourTags read = readingTags(tagsOf(*frame), format);
+    ScalerPtr& scaler = side == Side::A ? scalerA_ : scalerB_;
+    setScaler(scaler, frame->width, frame->height, format, place.width, place.height,
+              AV_PIX_FMT_BGR24, read, readingTags(ColourTags{}, AV_PIX_FMT_BGR24));
     std::uint8_t* destination[4] = {out.topLine() - static_cast<std::ptrdiff_t>(place.y) * out.stride + 3 * place.x,
                                     nullptr, nullptr, nullptr};
     const int lineSizes[4] = {out.lineStep(), 0, 0, 0};
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, destination, lineSizes);
 }
 
-FramePtr FrameConverter::fromHost(const HostFrame& host)
+FramePtr FrameConverter::outputFrame() const
 {
     FramePtr frame = newFrame();
     frame->format = outputFormat_;
@@ -137,24 +155,83 @@ FramePtr FrameConverter::fromHost(const HostFrame& host)
     frame->height = height_;
     check(av_frame_get_buffer(frame.get(), 0), "output frame");
     frame->sample_aspect_ratio = aspect_;
-    frame->color_range = tags_.range;
-    frame->colorspace = tags_.matrix;
-    frame->color_primaries = tags_.primaries;
-    frame->color_trc = tags_.transfer;
-    frame->chroma_location = tags_.chromaLocation;
+    setTags(*frame, tags_);
+    return frame;
+}
 
-    scalerOut_.reset(sws_getCachedContext(scalerOut_.release(), width_, height_, AV_PIX_FMT_BGR24, width_, height_,
-                                          outputFormat_, kScaleFlags, nullptr, nullptr, nullptr));
-    if (!scalerOut_) {
-        throw MediaError("cannot convert frames to pixel format " + std::string(av_get_pix_fmt_name(outputFormat_)));
-    }
-    const int* table = sws_getCoefficients(matrixFor(tags_.matrix, height_));
-    sws_setColorspaceDetails(scalerOut_.get(), table, 1, table, fullRange(tags_.range) ? 1 : 0, 0, kUnitScale,
-                             kUnitScale);
+FramePtr FrameConverter::fromHost(const HostFrame& host)
+{
+    FramePtr frame = outputFrame();
+    setScaler(scalerOut_, width_, height_, AV_PIX_FMT_BGR24, width_, height_, outputFormat_,
+              readingTags(ColourTags{}, AV_PIX_FMT_BGR24), tags_);
     const std::uint8_t* source[4] = {host.topLine(), nullptr, nullptr, nullptr};
     const int lineSizes[4] = {host.lineStep(), 0, 0, 0};
     sws_scale(scalerOut_.get(), source, lineSizes, 0, height_, frame->data, frame->linesize);
     return frame;
+}
+
+FramePtr FrameConverter::passOn(const AVFrame& decoded, bool fit)
+{
+    const auto format = static_cast<AVPixelFormat>(decoded.format);
+    const ColourTags read = readingTags(tagsOf(decoded), format);
+    if (decoded.width == width_ && decoded.height == height_ && format == outputFormat_ && sameColours(read, tags_)) {
+        FramePtr frame = referTo(&decoded);
+        readyForEncoder(*frame);
+        return frame;
+    }
+    Rect place{0, 0, width_, height_};
+    FramePtr source = fit ? fitted(decoded, place) : referTo(&decoded);
+    FramePtr frame = outputFrame();
+    PlaneLayout layout;
+    const bool placeable = planeLayout(outputFormat_, layout);
+    if (place.width != width_ || place.height != height_) {
+        if (!placeable) {
+            throw MediaError(std::string("cannot place pictures in frames of pixel format ") +
+                             av_get_pix_fmt_name(outputFormat_));
+        }
+        // The picture starts on the chroma grid, so its chroma is its own.
+        place.x &= ~((1 << layout.shiftX[layout.planes - 1]) - 1);
+        place.y &= ~((1 << layout.shiftY[layout.planes - 1]) - 1);
+        std::ptrdiff_t lines[4] = {};
+        for (int p = 0; p < 4; ++p) lines[p] = frame->linesize[p];
+        check(av_image_fill_black(frame->data, lines, outputFormat_, tags_.range, width_, height_),
+              "output frame");
+    }
+    std::uint8_t* destination[4] = {};
+    for (int p = 0; p < 4; ++p) {
+        destination[p] = p < layout.planes && placeable ? pixelAt(frame->data, frame->linesize, layout, p, place.x, place.y)
+                                                         : frame->data[p];
+    }
+    const bool yuvToYuv = !rgbFormat(format) && !rgbFormat(outputFormat_);
+    if (sameColours(read, tags_) || !yuvToYuv) {
+        setScaler(scalerPass_, source->width, source->height, format, place.width, place.height, outputFormat_, read,
+                  tags_);
+        sws_scale(scalerPass_.get(), source->data, source->linesize, 0, source->height, destination, frame->linesize);
+    } else {
+        // swscale keeps YUV's matrix from YUV to YUV: the new matrix goes through R,G,B.
+        FramePtr wide = newFrame();
+        wide->format = kWideRgb;
+        wide->width = place.width;
+        wide->height = place.height;
+        check(av_frame_get_buffer(wide.get(), 0), "output frame");
+        const ColourTags rgb = readingTags(ColourTags{}, kWideRgb);
+        setScaler(scalerPass_, source->width, source->height, format, place.width, place.height, kWideRgb, read, rgb);
+        sws_scale(scalerPass_.get(), source->data, source->linesize, 0, source->height, wide->data, wide->linesize);
+        setScaler(scalerWide_, place.width, place.height, kWideRgb, place.width, place.height, outputFormat_, rgb, tags_);
+        sws_scale(scalerWide_.get(), wide->data, wide->linesize, 0, place.height, destination, frame->linesize);
+    }
+    readyForEncoder(*frame);
+    return frame;
+}
+
+void FrameConverter::readyForEncoder(AVFrame& frame) const
+{
+    // A decoder's picture type would force the encoder's choice of frame type.
+    frame.pict_type = AV_PICTURE_TYPE_NONE;
+    frame.key_frame = 0;
+    av_frame_remove_side_data(&frame, AV_FRAME_DATA_DISPLAYMATRIX);
+    frame.sample_aspect_ratio = aspect_;
+    setTags(frame, tags_);
 }
 
 }  // namespace tubeoff::media

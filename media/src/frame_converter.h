@@ -43,18 +43,29 @@ struct Placement {
 Placement fitPicture(std::int32_t sourceWidth, std::int32_t sourceHeight, AVRational sourceAspect,
                      std::int32_t width, std::int32_t height, AVRational aspect, Fit fit);
 
-// The conversions of one thread: its own scaler contexts, reused from frame to frame.
+// The conversions of one thread to the output's size, pixel format and colour tags: its
+// own scaler contexts, reused from frame to frame.
 class FrameConverter {
 public:
     FrameConverter(std::int32_t width, std::int32_t height, AVRational aspect, Fit fit, AVPixelFormat outputFormat,
                    const ColourTags& tags);
 
-    // A decoded frame of A (the output's size) or of B (brought to it by the fit).
-    void toHost(const AVFrame& frame, bool fitted, HostFrame& out);
-    // A new frame in the encoder's pixel format, carrying the colour tags and aspect.
+    // A decoded frame of the transition's side A or B, read with its own colour tags;
+    // fit brings it to the output's size (else it has that size).
+    enum class Side { A, B };
+    void toHost(const AVFrame& frame, bool fit, Side side, HostFrame& out);
+    // A new frame in the encoder's pixel format, carrying the output's tags and aspect.
     FramePtr fromHost(const HostFrame& frame);
+    // A decoded frame outside the transition, for the encoder: the frame itself where it
+    // has the output's size, pixel format and colours; else one scaling step from its
+    // format to the output's (through R,G,B only to change a YUV matrix).
+    FramePtr passOn(const AVFrame& frame, bool fit);
 
 private:
+    FramePtr fitted(const AVFrame& decoded, Rect& place) const;
+    FramePtr outputFrame() const;
+    void readyForEncoder(AVFrame& frame) const;
+
     std::int32_t width_;
     std::int32_t height_;
     AVRational aspect_;
@@ -64,6 +75,8 @@ private:
     ScalerPtr scalerA_;
     ScalerPtr scalerB_;
     ScalerPtr scalerOut_;
+    ScalerPtr scalerPass_;
+    ScalerPtr scalerWide_;
 };
 
 }  // namespace tubeoff::media

@@ -4,6 +4,15 @@
 
 namespace tubeoff::media {
 
+namespace {
+
+void upright(FramePtr& frame, const Orientation& turn)
+{
+    if (frame && turn.turned()) frame = turnedUpright(*frame, turn);
+}
+
+}  // namespace
+
 FramePipeline::FramePipeline(const ConversionSetup& setup, std::int32_t threads) : setup_(setup)
 {
     const std::int32_t count = threads > 0 ? threads : 1;
@@ -61,17 +70,18 @@ void FramePipeline::work()
         }
         try {
             FramePtr result;
+            upright(job.a, job.turnA);
+            upright(job.b, job.turnB);
             if (job.a && job.b) {
-                converter.toHost(*job.a, job.fitA, a);
-                converter.toHost(*job.b, true, b);
+                converter.toHost(*job.a, job.fitA, FrameConverter::Side::A, a);
+                converter.toHost(*job.b, true, FrameConverter::Side::B, b);
                 if (out.width != setup_.width || out.height != setup_.height) out.resize(setup_.width, setup_.height);
                 const WorkArea work = makeWorkArea(out.bytes.data(), a.bytes.data(), b.bytes.data(), out.width, 0, 0,
                                                    out.width, out.height);
                 renderFrame(work, job.progress, setup_.renderer);
                 result = converter.fromHost(out);
             } else {
-                converter.toHost(*job.a, job.fitA, a);
-                result = converter.fromHost(a);
+                result = converter.passOn(*job.a, job.fitA);
             }
             job.a.reset();
             job.b.reset();

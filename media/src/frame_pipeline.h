@@ -12,6 +12,7 @@
 
 #include "frame_converter.h"
 #include "tubeoff/timeline.h"
+#include "upright_frames.h"
 
 namespace tubeoff::media {
 
@@ -24,6 +25,8 @@ struct FrameJob {
     FramePtr b;
     bool fitA = false;
     float progress = 0.0f;  // used when both are set
+    Orientation turnA;      // that turns each frame upright
+    Orientation turnB;
 };
 
 struct ConversionSetup {
@@ -32,7 +35,7 @@ struct ConversionSetup {
     AVRational aspect{1, 1};
     Fit fit = Fit::Pad;
     AVPixelFormat outputFormat = AV_PIX_FMT_NONE;
-    ColourTags tags;
+    ColourTags tags;  // the output's
     Renderer renderer = Renderer::Fast;
 };
 

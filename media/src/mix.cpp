@@ -131,15 +131,19 @@ MixSummary mixClips(const MixSettings& settings)
 
     const ClipSound* sound = mixedSound(settings, clips);
     Encoding encoding;
-    chooseEncoding(settings, sound ? sound->sampleRate : 0, sound ? &sound->layout : nullptr, encoding);
-
     const ClipInfo& first = clips.front();
+    chooseEncoding(settings, first.video.pixelFormat, sound ? sound->sampleRate : 0,
+                   sound ? &sound->layout : nullptr, encoding);
+
+    // Each clip's frames are turned upright; the output is the first clip upright, in its colours.
+    std::vector<Orientation> turns;
+    for (const ClipInfo& clip : clips) turns.push_back(settings.autorotate ? clip.video.turn : Orientation{});
     VideoShape shape;
-    shape.width = first.video.width;
-    shape.height = first.video.height;
-    shape.aspect = first.video.sampleAspect;
+    uprightSize(turns.front(), first.video.width, first.video.height, shape.width, shape.height);
+    shape.aspect = turns.front().transpose ? AVRational{first.video.sampleAspect.den, first.video.sampleAspect.num}
+                                           : first.video.sampleAspect;
     shape.fps = fps;
-    shape.tags = first.video.tags;
+    shape.tags = outputTags(readingTags(first.video.tags, first.video.pixelFormat), encoding.video.pixelFormat);
 
     // Each clip's video and sound are opened when its part begins and closed when it ends.
     std::vector<std::unique_ptr<VideoSource>> videos(count);
@@ -199,8 +203,10 @@ MixSummary mixClips(const MixSettings& settings)
         job.index = i;
         job.a = frameOf(current, i - timing.starts[current]);
         job.fitA = current > 0;
+        job.turnA = turns[current];
         if (current + 1 < count && i >= timing.starts[current + 1]) {
             job.b = frameOf(current + 1, i - timing.starts[current + 1]);
+            job.turnB = turns[current + 1];
             job.progress = transitionProgress(i - timing.starts[current + 1], timing.transition);
         }
         pipeline.submit(std::move(job));

@@ -208,6 +208,8 @@ const std::vector<MixOptionRule>& mixOptionRules()
          [](MixOptions& o, const std::string& option, const std::string& v) {
              o.jobs = static_cast<std::int32_t>(wholeIn(option, v, 1, kMaxJobs));
          }},
+        {"--no-autorotate", nullptr, false,
+         [](MixOptions& o, const std::string&, const std::string&) { o.settings.autorotate = false; }},
         {"--quiet", "-q", false, [](MixOptions& o, const std::string&, const std::string&) { o.quiet = true; }},
         {"--reference", nullptr, false,
          [](MixOptions& o, const std::string&, const std::string&) { o.settings.renderer = Renderer::Reference; }},

@@ -28,11 +28,17 @@ Timing:
   --fps R             the output's constant frame rate, as 25, 29.97 or 30000/1001
                       (default: A's)
 
-Picture:
+Picture (the output has A's upright size, pixel format and colours; frames
+outside the transition reach the encoder unconverted when their clip has the
+output's size, pixel format and colour matrix, else through one scaling step;
+only the transition's frames go through R,G,B):
   --fit pad|crop|stretch
                       how B is brought to A's size and pixel aspect: inside with
                       black bars, filling the frame and cut to it, or stretched
                       (default pad)
+  --no-autorotate     keep each clip's stored orientation (by default a clip
+                      with a display matrix or rotate tag is turned upright,
+                      as players show it)
 
 Sound (resampled to A's rate and channels; a clip without sound is silence):
   --audio follow|crossfade|cut|none
@@ -49,8 +55,9 @@ others the container's own defaults):
                       (default 18; 31 for libvpx-vp9)
   --preset NAME       encoder preset, for encoders that have presets (default
                       medium for libx264 and libx265)
-  --pix-fmt NAME      pixel format by FFmpeg's name (default yuv420p when the
-                      encoder takes it, else the one closest to B,G,R);
+  --pix-fmt NAME      pixel format by FFmpeg's name (default A's when the
+                      encoder takes it, else yuv420p when it takes that, else
+                      the one closest to B,G,R);
                       --vcodec ffv1 --pix-fmt bgr0 gives a lossless file
   --acodec NAME       audio encoder by FFmpeg's name (aac, libopus, flac, ...)
   --abitrate RATE     audio bit rate in bits per second, 128k or 128000

@@ -62,6 +62,8 @@ struct MixSettings {
     std::optional<std::string> audioCodec;
     std::optional<std::int64_t> audioBitrate;  // bits per second
 
+    bool autorotate = true;  // clips turned upright as their display matrix or rotate tag says
+
     std::int32_t jobs = 1;  // threads rendering and converting frames
     bool verbose = false;   // FFmpeg's own log lines on stderr; otherwise it stays silent
     Renderer renderer = Renderer::Fast;
