@@ -90,17 +90,7 @@ void makeClip(const std::string& name, const std::string& folder)
     if (!matrix.empty()) setTrackMatrix(folder + "/" + name, matrix);
 }
 
-const std::string& clip(const std::string& name)
-{
-    static ScratchFolder folder;
-    static std::map<std::string, std::string> made;
-    auto found = made.find(name);
-    if (found == made.end()) {
-        makeClip(name, folder.path());
-        found = made.emplace(name, folder.file(name)).first;
-    }
-    return found->second;
-}
+const std::string& clip(const std::string& name) { return madeClip(name, makeClip); }
 
 // The MD5 of every decoded frame of file's video as stored (its own pixel format), with
 // ffmpeg's input options (such as -noautorotate) and filters.

@@ -67,17 +67,7 @@ void makeClip(const std::string& name, const std::string& folder)
 }
 
 // The clips, made once per test program and shared by its tests.
-const std::string& clip(const std::string& name)
-{
-    static ScratchFolder folder;
-    static std::map<std::string, std::string> made;
-    auto found = made.find(name);
-    if (found == made.end()) {
-        makeClip(name, folder.path());
-        found = made.emplace(name, folder.file(name)).first;
-    }
-    return found->second;
-}
+const std::string& clip(const std::string& name) { return madeClip(name, makeClip); }
 
 // png.mkv with its 26th frame's picture data damaged: decoding fails after the frame at 0.96 s.
 std::vector<std::uint8_t> damagedClip()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,21 @@ inline std::string probe(const std::string& file, const std::string& entries, co
                                      folder);
     if (run.exitCode != 0) throw std::runtime_error("ffprobe failed: " + run.err);
     return run.out;
+}
+
+// The clip name made by make(name, folder) once per test program, in a folder kept for
+// the program's run; its path.
+inline const std::string& madeClip(const std::string& name,
+                                   void (*make)(const std::string& name, const std::string& folder))
+{
+    static ScratchFolder folder;
+    static std::map<std::string, std::string> made;
+    auto found = made.find(name);
+    if (found == made.end()) {
+        make(name, folder.path());
+        found = made.emplace(name, folder.file(name)).first;
+    }
+    return found->second;
 }
 
 struct RawFrames {
