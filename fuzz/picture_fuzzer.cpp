@@ -1,6 +1,6 @@
 // Reads one picture from fuzz input through the same path the tubeoff program takes for
 // a file: signature, header, size checks, then the pixels. Every input must end in a
-// picture of the declared size or a CliError; anything else (a fault the sanitizers see,
+// picture of the declared size or a PictureError; anything else (a fault the sanitizers see,
 // another exception, a picture of the wrong size) aborts.
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "cli_error.h"
-#include "picture_files.h"
+#include "tubeoff/pictures/picture_files.h"
 
 namespace {
 constexpr std::uint64_t kMostDecodedPixels = std::uint64_t{1} << 22;
@@ -18,7 +17,7 @@ constexpr std::uint64_t kMostDecodedPixels = std::uint64_t{1} << 22;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using namespace tubeoff::cli;
+    using namespace tubeoff::pictures;
     try {
         PictureFile file(std::make_unique<MemorySource>(data, size, "input"));
         const PictureSize declared = file.size();
@@ -38,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          static_cast<int>(declared.height));
             std::abort();
         }
-    } catch (const CliError& error) {
+    } catch (const PictureError& error) {
         // A refusal must say what is wrong with the input it names.
         if (std::string(error.what()).rfind("input: ", 0) != 0) {
             std::fprintf(stderr, "message without the file's name: %s\n", error.what());

@@ -3,13 +3,20 @@
 // Runs after the core's loader, which defines createTubeoffCore.
 'use strict';
 
-const kMaxSide = 16384;
-const kSampleSize = { width: 720, height: 480 };
 const kSheetFrames = 50;
 const kRenderers = { fast: 0, reference: 1 };
 
 let core = null;
-const ready = createTubeoffCore().then((m) => { core = m; });
+// The largest picture side and the samples' size, as the core's picture library has them.
+let maxSide = 0;
+let sampleSize = null;
+let frameSize = null;
+const ready = createTubeoffCore().then((m) => {
+  core = m;
+  maxSide = core._tubeoff_max_picture_side();
+  sampleSize = { width: core._tubeoff_sample_side(0), height: core._tubeoff_sample_side(1) };
+  frameSize = { ...sampleSize };
+});
 
 // One block of core memory per use, grown only when a larger picture needs it.
 class CoreBlock {
@@ -39,7 +46,6 @@ const pictures = {
 // Frame memory of both clips at the output size, and the output frame.
 const frames = { a: new CoreBlock(), b: new CoreBlock(), output: new CoreBlock(), rgba: new CoreBlock() };
 const scratch = new CoreBlock();
-let frameSize = { ...kSampleSize };
 
 function frameBytes(size) { return core._tubeoff_row_stride(size.width) * size.height; }
 
@@ -69,7 +75,7 @@ function buildFrame(slot) {
 }
 
 function rebuildFrames() {
-  frameSize = pictures.a.name === null ? { ...kSampleSize } : { width: pictures.a.width, height: pictures.a.height };
+  frameSize = pictures.a.name === null ? { ...sampleSize } : { width: pictures.a.width, height: pictures.a.height };
   buildFrame('a');
   buildFrame('b');
   need(frames.output, frameBytes(frameSize), 'the output frame');
@@ -112,8 +118,8 @@ function headerSize(bytes) {
 
 function sideProblem(size) {
   if (size.width < 1 || size.height < 1) return `has no pixels (${size.width}×${size.height})`;
-  if (size.width > kMaxSide || size.height > kMaxSide) {
-    return `is ${size.width}×${size.height}; the page takes at most ${kMaxSide} pixels a side`;
+  if (size.width > maxSide || size.height > maxSide) {
+    return `is ${size.width}×${size.height}; the page takes at most ${maxSide} pixels a side`;
   }
   return null;
 }
@@ -240,6 +246,8 @@ const handlers = {
     return { frames: kSheetFrames };
   },
   async digest({ geometry, progressBits, renderer }) {
+    // The hook is in the core of the page's browser test, not in the page that ships.
+    if (!core._tubeoff_sweep_digest) throw new Error('this page has no exactness hook');
     const pointer = core._tubeoff_sweep_digest(geometry, progressBits, kRenderers[renderer]);
     if (pointer === 0) throw new Error(`no sweep geometry ${geometry}`);
     return { digest: core.UTF8ToString(pointer) };

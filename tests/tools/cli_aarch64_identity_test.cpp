@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "identity_cases.h"
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "run_tool.h"
 
 #ifndef TUBEOFF_AARCH64_CLI_PATH

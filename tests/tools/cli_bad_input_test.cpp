@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "run_tool.h"
 #include "tubeoff/version.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "identity_cases.h"
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "run_tool.h"
 #include "tubeoff/progress_text.h"
 

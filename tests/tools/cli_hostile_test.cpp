@@ -15,9 +15,9 @@
 #include <functional>
 #include <thread>
 
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "run_tool.h"
-#include "temporary_names.h"
+#include "files/temporary_names.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TUBEOFF_TEST_UNDER_ASAN 1

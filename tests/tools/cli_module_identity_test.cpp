@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "identity_cases.h"
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "run_tool.h"
 #include "tubeoff/float_bits.h"
 #include "tubeoff/progress_text.h"

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "identity_cases.h"
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "run_tool.h"
-#include "frame_memory.h"
-#include "sample_pictures.h"
+#include "tubeoff/pictures/frame_memory.h"
+#include "tubeoff/pictures/sample_pictures.h"
 
 namespace tubeoff::testing {
 namespace {
@@ -84,21 +84,21 @@ TEST(Preview, SamplePreviewFramesAreTheCoreFramesInOrder)
     for (const char* order : {"bottom-up", "top-down"}) {
         SCOPED_TRACE(order);
         const bool topDown = std::string(order) == "top-down";
-        const cli::RowOrder rowOrder = topDown ? cli::RowOrder::TopDown : cli::RowOrder::BottomUp;
+        const RowOrder rowOrder = topDown ? RowOrder::TopDown : RowOrder::BottomUp;
         std::vector<std::string> args = {"preview", "--size", "45x31", "--frames", "7", "--jobs", "4", "--no-video",
                                          "-o", order};
         if (topDown) args.push_back("--top-down");
         const RunResult run = runTubeoff(args, folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
 
-        const cli::FrameMemory a = cli::toFrameMemory(cli::sampleColourBars({45, 31}), rowOrder);
-        const cli::FrameMemory b = cli::toFrameMemory(cli::sampleLandscape({45, 31}), rowOrder);
+        const pictures::FrameMemory a = pictures::toFrameMemory(pictures::sampleColourBars({45, 31}), rowOrder);
+        const pictures::FrameMemory b = pictures::toFrameMemory(pictures::sampleLandscape({45, 31}), rowOrder);
         for (int i = 0; i < kFrames; ++i) {
             const float progress = static_cast<float>(static_cast<double>(i) / 6.0);
-            cli::FrameMemory expected = cli::blankFrame(45, 31);
+            pictures::FrameMemory expected = pictures::blankFrame(45, 31);
             expected.bytes = coreFrame(a.bytes, b.bytes, 45, 31, progress);
-            cli::RgbImage picture(45, 31);
-            cli::fromFrameMemory(expected, rowOrder, picture);
+            pictures::RgbImage picture(45, 31);
+            pictures::fromFrameMemory(expected, rowOrder, picture);
             int width = 0;
             int height = 0;
             const std::vector<std::uint8_t> rgb =

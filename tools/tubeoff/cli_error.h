@@ -1,5 +1,6 @@
 #pragma once
-// The one failure the tool reports: a message for the user and exit code 2.
+// The program's own failures (its command line, the files it writes): a message for the
+// user and exit code 2, as for the picture and media libraries' errors.
 #include <stdexcept>
 #include <string>
 

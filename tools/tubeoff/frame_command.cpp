@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "commands.h"
-#include "image_encoding.h"
-#include "interrupt.h"
-#include "memory_budget.h"
+#include "tubeoff/pictures/image_encoding.h"
+#include "process/interrupt.h"
+#include "process/memory_budget.h"
 #include "number_parsing.h"
-#include "output_files.h"
+#include "files/output_files.h"
 #include "transition_frame.h"
 
 namespace tubeoff::cli {
@@ -33,7 +33,7 @@ void runFrameCommand(const CommonOptions& common, const FrameOptions& frame)
     const FileFormat format = common.format.value_or(hasBmpExtension(frame.out) ? FileFormat::Bmp : FileFormat::Png);
     const auto pictures = runInterruptibly<std::shared_ptr<SourcePictures>>(
         [common] { return std::make_shared<SourcePictures>(openSourcePictures(common)); });
-    const PictureSize size = pictures->output;
+    const pictures::PictureSize size = pictures->output;
     jobsWithinBudget(1, memoryNeeds(size, pictures->inputSizes(), format == FileFormat::Png), memoryBudget(), size);
     OutputFile out(frame.out);
 
@@ -41,12 +41,12 @@ void runFrameCommand(const CommonOptions& common, const FrameOptions& frame)
     const std::vector<std::uint8_t> file = runInterruptibly<std::vector<std::uint8_t>>([pictures, common, format,
                                                                                           progress] {
         const SourceFrames sources = loadSourceFrames(*pictures);
-        FrameMemory output = blankFrame(sources.a.width, sources.a.height);
+        pictures::FrameMemory output = pictures::blankFrame(sources.a.width, sources.a.height);
         renderTransitionFrame(sources, progress, common.renderer, output);
-        if (format == FileFormat::Bmp) return encodeBmp(output, common.order);
-        RgbImage picture(output.width, output.height);
-        fromFrameMemory(output, common.order, picture);
-        return encodePng(picture);
+        if (format == FileFormat::Bmp) return pictures::encodeBmp(output, common.order);
+        pictures::RgbImage picture(output.width, output.height);
+        pictures::fromFrameMemory(output, common.order, picture);
+        return pictures::encodePng(picture);
     });
     out.write(file);
     out.commit();

@@ -9,11 +9,22 @@
 #include "build_info.h"
 #include "cli_error.h"
 #include "commands.h"
-#include "interrupt.h"
+#include "process/interrupt.h"
 #include "options.h"
+#include "tubeoff/mix.h"
+#include "tubeoff/pictures/picture_error.h"
 #include "tubeoff/version.h"
 
 using namespace tubeoff::cli;
+
+namespace {
+// A failure the run reports: its message (which names the file), and exit code 2.
+int reportFailure(const std::exception& error)
+{
+    std::fprintf(stderr, "tubeoff: %s\n", error.what());
+    return kExitFailure;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,9 +43,13 @@ int main(int argc, char** argv)
         }
         return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
     } catch (const CliError& error) {
-        std::fprintf(stderr, "tubeoff: %s\n", error.what());
+        const int code = reportFailure(error);
         if (error.usage()) std::fputs("Try 'tubeoff --help' for the commands and options.\n", stderr);
-        return kExitFailure;
+        return code;
+    } catch (const tubeoff::pictures::PictureError& error) {
+        return reportFailure(error);
+    } catch (const tubeoff::media::MediaError& error) {
+        return reportFailure(error);
     } catch (const Interrupted&) {
         std::fputs("tubeoff: interrupted; the output of this run was removed\n", stderr);
         // Work that cannot stop part-way may still run on other threads: leave at once,
@@ -45,7 +60,6 @@ int main(int argc, char** argv)
         std::fputs("tubeoff: out of memory\n", stderr);
         return kExitFailure;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "tubeoff: %s\n", error.what());
-        return kExitFailure;
+        return reportFailure(error);
     }
 }

@@ -8,8 +8,8 @@
 
 #include "cli_error.h"
 #include "commands.h"
-#include "interrupt.h"
-#include "output_files.h"
+#include "process/interrupt.h"
+#include "files/output_files.h"
 
 namespace tubeoff::cli {
 

@@ -38,15 +38,15 @@ std::optional<std::int64_t> parseWholeNumber(const std::string& text)
     return value;
 }
 
-std::optional<PictureSize> parseSize(const std::string& text)
+std::optional<pictures::PictureSize> parseSize(const std::string& text)
 {
     const std::size_t cross = text.find('x');
     if (cross == std::string::npos) return std::nullopt;
     const auto width = parseWholeNumber(text.substr(0, cross));
     const auto height = parseWholeNumber(text.substr(cross + 1));
     if (!width || !height) return std::nullopt;
-    if (*width < 1 || *width > kMaxPictureSide || *height < 1 || *height > kMaxPictureSide) return std::nullopt;
-    return PictureSize{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
+    if (*width < 1 || *width > pictures::kMaxPictureSide || *height < 1 || *height > pictures::kMaxPictureSide) return std::nullopt;
+    return pictures::PictureSize{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
 }
 
 bool isPositiveDecimal(const std::string& text, double max)

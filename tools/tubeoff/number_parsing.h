@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "rgb_image.h"
+#include "tubeoff/pictures/picture_limits.h"
+#include "tubeoff/pictures/rgb_image.h"
 
 namespace tubeoff::cli {
 
@@ -17,7 +18,7 @@ std::optional<float> parseFloat(const std::string& text);
 std::optional<std::int64_t> parseWholeNumber(const std::string& text);
 
 // "WIDTHxHEIGHT", both whole numbers from 1 to kMaxPictureSide.
-std::optional<PictureSize> parseSize(const std::string& text);
+std::optional<pictures::PictureSize> parseSize(const std::string& text);
 
 // Digits with an optional fractional part ("25", "29.97"), above 0 and at most max.
 bool isPositiveDecimal(const std::string& text, double max);

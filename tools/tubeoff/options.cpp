@@ -81,7 +81,7 @@ const std::vector<OptionRule>& optionRules()
              inv.common.size = parseSize(v);
              if (!inv.common.size) {
                  usageError(option + ": " + quoted(v) + " is not WIDTHxHEIGHT with sides from 1 to " +
-                            std::to_string(kMaxPictureSide) + " (for example 720x480)");
+                            std::to_string(pictures::kMaxPictureSide) + " (for example 720x480)");
              }
          }},
         {"--format", nullptr, true, true, true,

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tubeoff/timeline.h"
-#include "frame_memory.h"
+#include "tubeoff/pictures/frame_memory.h"
 #include "mix_options.h"
-#include "rgb_image.h"
+#include "tubeoff/pictures/rgb_image.h"
 
 namespace tubeoff::cli {
 
@@ -18,7 +18,7 @@ enum class FileFormat { Png, Bmp };
 // Settings both rendering commands share.
 struct CommonOptions {
     std::vector<std::string> pictures;  // clip A's and clip B's files; missing ones are samples
-    std::optional<PictureSize> size;
+    std::optional<pictures::PictureSize> size;
     RowOrder order = RowOrder::BottomUp;
     std::optional<FileFormat> format;
     Renderer renderer = Renderer::Fast;

@@ -7,19 +7,19 @@
 #include <optional>
 #include <thread>
 
-#include "child_process.h"
+#include "process/child_process.h"
 #include "cli_error.h"
-#include "contact_sheet.h"
+#include "tubeoff/pictures/contact_sheet.h"
 #include "frame_names.h"
-#include "image_encoding.h"
-#include "interrupt.h"
-#include "memory_budget.h"
+#include "tubeoff/pictures/image_encoding.h"
+#include "process/interrupt.h"
+#include "process/memory_budget.h"
 #include "number_parsing.h"
-#include "ordered_workers.h"
-#include "output_files.h"
-#include "picture_scaling.h"
-#include "preview_folder.h"
-#include "progress_bar.h"
+#include "process/ordered_workers.h"
+#include "files/output_files.h"
+#include "tubeoff/pictures/picture_scaling.h"
+#include "files/preview_folder.h"
+#include "process/progress_bar.h"
 #include "transition_frame.h"
 #include "video_encoding.h"
 
@@ -98,20 +98,20 @@ void runPreviewCommand(const CommonOptions& common, const PreviewOptions& previe
     if (video && !video->insideOutputFolder) outsideVideo = std::make_unique<OutputFile>(video->path);
     const auto sources = runInterruptibly<std::shared_ptr<const SourceFrames>>(
         [pictures] { return std::make_shared<const SourceFrames>(loadSourceFrames(*pictures)); });
-    const LabelFont font;
-    ContactSheet sheet({sources->a.width, sources->a.height}, count, font);
+    const pictures::LabelFont font;
+    pictures::ContactSheet sheet({sources->a.width, sources->a.height}, count, font);
 
     // Everything a frame needs is owned by the job: after a stop request the jobs still
     // busy are left to finish on their own.
-    const PictureSize thumbnailSize = sheet.thumbnailSize();
+    const pictures::PictureSize thumbnailSize = sheet.thumbnailSize();
     const ProduceFrame produce = [sources, common, format, count, thumbnailSize](std::int32_t index) {
-        FrameMemory output = blankFrame(sources->a.width, sources->a.height);
+        pictures::FrameMemory output = pictures::blankFrame(sources->a.width, sources->a.height);
         renderTransitionFrame(*sources, frameProgress(index, count), common.renderer, output);
-        RgbImage picture(output.width, output.height);
-        fromFrameMemory(output, common.order, picture);
+        pictures::RgbImage picture(output.width, output.height);
+        pictures::fromFrameMemory(output, common.order, picture);
         FrameResult result;
-        result.file = format == FileFormat::Bmp ? encodeBmp(output, common.order) : encodePng(picture);
-        result.thumbnail = scalePicture(picture, thumbnailSize);
+        result.file = format == FileFormat::Bmp ? pictures::encodeBmp(output, common.order) : pictures::encodePng(picture);
+        result.thumbnail = pictures::scalePicture(picture, thumbnailSize);
         return result;
     };
     {
@@ -123,9 +123,9 @@ void runPreviewCommand(const CommonOptions& common, const PreviewOptions& previe
         };
         produceInOrder(count, jobs, produce, consume);
     }
-    const auto sheetPicture = std::make_shared<const RgbImage>(sheet.picture());
+    const auto sheetPicture = std::make_shared<const pictures::RgbImage>(sheet.picture());
     folder.write(kContactSheetName,
-                 runInterruptibly<std::vector<std::uint8_t>>([sheetPicture] { return encodePng(*sheetPicture); }));
+                 runInterruptibly<std::vector<std::uint8_t>>([sheetPicture] { return pictures::encodePng(*sheetPicture); }));
 
     if (video) {
         if (::isatty(STDERR_FILENO) == 1) std::fprintf(stderr, "encoding %s\n", video->path.c_str());

@@ -2,25 +2,26 @@
 
 #include <cstdio>
 
-#include "picture_scaling.h"
-#include "sample_pictures.h"
+#include "process/interrupt.h"
+#include "tubeoff/pictures/picture_scaling.h"
+#include "tubeoff/pictures/sample_pictures.h"
 
 namespace tubeoff::cli {
 
 namespace {
-RgbImage fitted(RgbImage picture, PictureSize size, const std::string& path)
+pictures::RgbImage fitted(pictures::RgbImage picture, pictures::PictureSize size, const std::string& path)
 {
     if (picture.width == size.width && picture.height == size.height) return picture;
     std::fprintf(stderr, "tubeoff: note: %s is %dx%d; scaled to %dx%d\n", path.c_str(), static_cast<int>(picture.width),
                  static_cast<int>(picture.height), static_cast<int>(size.width), static_cast<int>(size.height));
-    return scalePicture(picture, size);
+    return pictures::scalePicture(picture, size);
 }
 }  // namespace
 
-std::vector<PictureSize> SourcePictures::inputSizes() const
+std::vector<pictures::PictureSize> SourcePictures::inputSizes() const
 {
-    std::vector<PictureSize> sizes;
-    for (const PictureFile& file : files) sizes.push_back(file.size());
+    std::vector<pictures::PictureSize> sizes;
+    for (const pictures::PictureFile& file : files) sizes.push_back(file.size());
     return sizes;
 }
 
@@ -28,8 +29,11 @@ SourcePictures openSourcePictures(const CommonOptions& options)
 {
     SourcePictures pictures;
     pictures.options = options;
-    for (const std::string& path : options.pictures) pictures.files.emplace_back(path);
-    pictures.output = kSampleSize;
+    for (const std::string& path : options.pictures) {
+        // A stop request ends the reading between reads and rows.
+        pictures.files.emplace_back(path, pictures::PictureLimits{}, throwIfInterrupted);
+    }
+    pictures.output = pictures::kSampleSize;
     if (options.size) {
         pictures.output = *options.size;
     } else if (!pictures.files.empty()) {
@@ -40,19 +44,19 @@ SourcePictures openSourcePictures(const CommonOptions& options)
 
 SourceFrames loadSourceFrames(SourcePictures& pictures)
 {
-    const PictureSize size = pictures.output;
+    const pictures::PictureSize size = pictures.output;
     const RowOrder order = pictures.options.order;
     SourceFrames frames;
     // One picture at a time, so only one decoded picture is held beside the frames.
     if (!pictures.files.empty()) {
-        frames.a = toFrameMemory(fitted(pictures.files[0].decode(), size, pictures.files[0].name()), order);
+        frames.a = pictures::toFrameMemory(fitted(pictures.files[0].decode(), size, pictures.files[0].name()), order);
     } else {
-        frames.a = toFrameMemory(sampleColourBars(size), order);
+        frames.a = pictures::toFrameMemory(pictures::sampleColourBars(size), order);
     }
     if (pictures.files.size() > 1) {
-        frames.b = toFrameMemory(fitted(pictures.files[1].decode(), size, pictures.files[1].name()), order);
+        frames.b = pictures::toFrameMemory(fitted(pictures.files[1].decode(), size, pictures.files[1].name()), order);
     } else {
-        frames.b = toFrameMemory(sampleLandscape(size), order);
+        frames.b = pictures::toFrameMemory(pictures::sampleLandscape(size), order);
     }
     return frames;
 }

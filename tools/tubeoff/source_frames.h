@@ -6,34 +6,34 @@
 #include <optional>
 #include <vector>
 
-#include "frame_memory.h"
+#include "tubeoff/pictures/frame_memory.h"
 #include "options.h"
-#include "picture_files.h"
+#include "tubeoff/pictures/picture_files.h"
 
 namespace tubeoff::cli {
 
 struct SourceFrames {
-    FrameMemory a;
-    FrameMemory b;
+    pictures::FrameMemory a;
+    pictures::FrameMemory b;
 };
 
 // The pictures opened and their headers read.
 struct SourcePictures {
     CommonOptions options;
-    std::vector<PictureFile> files;  // A's, then B's, as many as named
-    PictureSize output{0, 0};
+    std::vector<pictures::PictureFile> files;  // A's, then B's, as many as named
+    pictures::PictureSize output{0, 0};
 
-    std::vector<PictureSize> inputSizes() const;
+    std::vector<pictures::PictureSize> inputSizes() const;
 };
 
 // Opens the named pictures and reads their headers. Both are opened before anything is
 // decided, so a bad B is reported even when A is fine, and before any output exists.
 // The output size is --size, else picture A's size, else the samples' size. Throws
-// CliError for a picture that cannot be read.
+// PictureError for a picture that cannot be read.
 SourcePictures openSourcePictures(const CommonOptions& options);
 
 // Decodes the pictures and lays them out; a picture of another size than the output is
-// stretched to it, with a note on stderr. Throws CliError for a picture that is cut
+// stretched to it, with a note on stderr. Throws PictureError for a picture that is cut
 // short or corrupt.
 SourceFrames loadSourceFrames(SourcePictures& pictures);
 

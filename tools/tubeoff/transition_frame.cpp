@@ -4,7 +4,7 @@
 
 namespace tubeoff::cli {
 
-void renderTransitionFrame(const SourceFrames& sources, float progress, Renderer renderer, FrameMemory& output)
+void renderTransitionFrame(const SourceFrames& sources, float progress, Renderer renderer, pictures::FrameMemory& output)
 {
     const WorkArea work = makeWorkArea(output.bytes.data(), sources.a.bytes.data(), sources.b.bytes.data(),
                                        output.width, 0, 0, output.width, output.height);

@@ -7,6 +7,6 @@
 namespace tubeoff::cli {
 
 // Renders into output, which must have the sources' size; writes only pixel bytes.
-void renderTransitionFrame(const SourceFrames& sources, float progress, Renderer renderer, FrameMemory& output);
+void renderTransitionFrame(const SourceFrames& sources, float progress, Renderer renderer, pictures::FrameMemory& output);
 
 }  // namespace tubeoff::cli

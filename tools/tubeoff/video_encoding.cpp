@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "child_process.h"
+#include "process/child_process.h"
 #include "cli_error.h"
-#include "interrupt.h"
+#include "process/interrupt.h"
 
 namespace tubeoff::cli {
 

@@ -9,9 +9,10 @@
 #include <cstdlib>
 
 #include "canvas_pixels.h"
-#include "sample_pictures.h"
 #include "tubeoff/frame_conversion.h"
 #include "tubeoff/frame_layout.h"
+#include "tubeoff/pictures/picture_limits.h"
+#include "tubeoff/pictures/sample_pictures.h"
 
 namespace {
 
@@ -47,14 +48,23 @@ bool stretch(const std::uint8_t* rgb, std::int32_t width, std::int32_t height, s
 
 extern "C" {
 
+// The largest width or height of a picture the page takes, as the command line does.
+EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_max_picture_side() { return tubeoff::pictures::kMaxPictureSide; }
+
+// The size of the samples when no picture gives one: 0 for the width, 1 for the height.
+EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_sample_side(std::int32_t which)
+{
+    return which == 0 ? tubeoff::pictures::kSampleSize.width : tubeoff::pictures::kSampleSize.height;
+}
+
 // Sample 0 (clip A's colour bars) or 1 (clip B's landscape) as frame memory.
 EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_draw_sample(std::int32_t which, std::int32_t width, std::int32_t height,
                                                       std::uint8_t* frame)
 {
     if (!haveRoom(2 * rgbBytes(width, height))) return 0;
-    const tubeoff::cli::PictureSize size{width, height};
-    const tubeoff::cli::RgbImage picture =
-        which == 0 ? tubeoff::cli::sampleColourBars(size) : tubeoff::cli::sampleLandscape(size);
+    const tubeoff::pictures::PictureSize size{width, height};
+    const tubeoff::pictures::RgbImage picture =
+        which == 0 ? tubeoff::pictures::sampleColourBars(size) : tubeoff::pictures::sampleLandscape(size);
     rgbToFrame(picture.rgb.data(), width, height, frame);
     return 1;
 }
