@@ -13,7 +13,12 @@ struct VideoEncoding {
     const AVCodec* codec = nullptr;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     std::optional<int> crf;             // set when the encoder has a constant-quality setting
+    std::optional<int> qscale;          // the same for FFmpeg's own MPEG-style encoders
     std::optional<std::string> preset;  // set when the encoder has presets
+    std::int64_t bitrate = 0;           // 0: constant quality
+    std::int64_t maxRate = 0;
+    std::int64_t bufferSize = 0;
+    bool quietLibrary = true;           // the encoder library's own log lines (x265's) off
 };
 
 struct AudioEncoding {
@@ -28,6 +33,7 @@ struct Encoding {
     const AVOutputFormat* container = nullptr;
     VideoEncoding video;
     std::optional<AudioEncoding> audio;
+    std::string note;  // sound left out because the container holds none
 
     Encoding() = default;
     Encoding(const Encoding&) = delete;

@@ -231,6 +231,7 @@ MixSummary mixClips(const MixSettings& settings)
     summary.height = shape.height;
     summary.videoCodec = output.videoCodecName();
     summary.audioCodec = output.audioCodecName();
+    summary.note = encoding.note;
     for (std::size_t i = 1; i < count; ++i) {
         const std::int64_t start = timing.starts[i];
         summary.transitions.push_back({gridSeconds(start, summary.fps), gridSeconds(start + timing.transition, summary.fps)});

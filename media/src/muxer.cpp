@@ -43,6 +43,16 @@ Muxer::Muxer(const std::string& path, const std::string& shown, const Encoding& 
         setOption(ve, "crf", std::to_string(*v.crf), "--crf");
         if (std::string(v.codec->name) == "libvpx-vp9") ve->bit_rate = 0;  // constant quality alone
     }
+    if (v.qscale) {
+        ve->flags |= AV_CODEC_FLAG_QSCALE;
+        ve->global_quality = FF_QP2LAMBDA * *v.qscale;
+    }
+    if (v.bitrate > 0) ve->bit_rate = v.bitrate;
+    if (v.maxRate > 0) {
+        ve->rc_max_rate = v.maxRate;
+        ve->rc_buffer_size = static_cast<int>(v.bufferSize);
+    }
+    if (v.quietLibrary && std::string(v.codec->name) == "libx265") setOption(ve, "x265-params", "log-level=error", "x265");
     if (v.preset) setOption(ve, "preset", *v.preset, "--preset");
     if (std::string(v.codec->name) == "libvpx-vp9") av_opt_set_int(ve->priv_data, "row-mt", 1, 0);
     const int videoOpened = avcodec_open2(ve, v.codec, nullptr);

@@ -345,6 +345,16 @@ TEST(MixClips, BadInputIsNamedExitsWith2AndLeavesNothing)
          {"--pix-fmt nosuch", "no such pixel format"}},
         {"pixel format the encoder refuses", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--pix-fmt", "rgb48le"},
          {"--pix-fmt rgb48le", "libx264 does not take it"}},
+        {"one picture file for many frames", {"mix", "a.mkv", "b.mkv", "-o", "out.png"},
+         {"out.png", "numbered sequence such as frames_%05d.png"}},
+        {"preset the encoder lacks", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--preset", "slowest"},
+         {"--preset slowest", "no such preset", "ultrafast", "veryslow"}},
+        {"pixel format no one has", {"mix", "a.mkv", "b.mkv", "-o", "out.mp4", "--pix-fmt", "yuv421p"},
+         {"--pix-fmt yuv421p", "libx264 takes", "yuv420p"}},
+        {"video encoder no one has", {"mix", "a.mkv", "b.mkv", "-o", "out.webm", "--vcodec", "vp10"},
+         {"--vcodec vp10", "webm container", "libvpx-vp9"}},
+        {"constant quality where there is none", {"mix", "a.mkv", "b.mkv", "-o", "out.avi", "--crf", "20"},
+         {"--crf", "mpeg4", "--vbitrate"}},
         {"extension no muxer knows", {"mix", "a.mkv", "b.mkv", "-o", "out.xyz"}, {"out.xyz", "no container"}},
         {"decode error inside a clip", {"mix", "bad.mkv", "png.mkv", "-o", "out.mkv", "--duration", "0.4"},
          {"bad.mkv", "cannot decode the video after its frame at 0:00.960"},
@@ -372,6 +382,63 @@ TEST(MixClips, BadInputIsNamedExitsWith2AndLeavesNothing)
         EXPECT_EQ(folder.listing(), before);
         EXPECT_TRUE(readBytes(folder.file("a.mkv")) == clipA);
     }
+}
+
+// PSNR in dB of every frame of b against a, both decoded to R, G, B.
+double psnr(const RawFrames& a, const RawFrames& b)
+{
+    double squares = 0.0;
+    for (std::size_t i = 0; i < a.bytes.size() && i < b.bytes.size(); ++i) {
+        const double d = static_cast<double>(a.bytes[i]) - b.bytes[i];
+        squares += d * d;
+    }
+    const double mean = squares / static_cast<double>(a.bytes.size());
+    return mean > 0.0 ? 10.0 * std::log10(255.0 * 255.0 / mean) : 99.0;
+}
+
+TEST(MixOutputs, EveryKindOfOutputHoldsTheMixNearTheLosslessOne)
+{
+    ScratchFolder work;
+    const std::vector<std::string> common = {"--duration", "1"};
+    ASSERT_EQ(runTubeoff(mixArgs(clip("a.mkv"), clip("b.mkv"), "lossless.mkv", lossless(common)), work.path()).exitCode,
+              0);
+    ScratchFolder decodedLossless;
+    const RawFrames reference = decodeFrames(work.file("lossless.mkv"), kWidth, kHeight, decodedLossless.path());
+    ASSERT_EQ(reference.count(), 75u);
+    const struct {
+        const char* out;
+        const char* decodeFrom;  // what ffmpeg reads back
+        const char* codec;
+        bool sound;
+        double leastPsnr;
+    } cases[] = {
+        // The old defaults gave these a fixed 200 kb/s; now a constant quality.
+        {"out.avi", "out.avi", "mpeg4", true, 35.0},
+        {"out.ts", "out.ts", "h264", true, 35.0},
+        {"out.flv", "out.flv", "h264", true, 35.0},
+        {"out.gif", "out.gif", "gif", false, 20.0},
+        {"frames_%03d.png", "frames_%03d.png", "png", false, 99.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        ScratchFolder folder;
+        const RunResult run = runTubeoff(mixArgs(clip("a.mkv"), clip("b.mkv"), c.out, common), folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.find("note: no sound") != std::string::npos, !c.sound) << run.out;
+        const std::string first = std::string(c.out) == "frames_%03d.png" ? "frames_001.png" : c.out;
+        EXPECT_EQ(probe(first, "stream=codec_name", folder.path()), std::string("codec_name=") + c.codec + "\n");
+        EXPECT_EQ(probe(first, "stream=codec_type", folder.path(), "a").empty(), !c.sound);
+        ScratchFolder decoded;
+        const RawFrames frames = decodeFrames(folder.file(c.decodeFrom), kWidth, kHeight, decoded.path());
+        EXPECT_EQ(frames.count(), 75u);
+        EXPECT_GE(psnr(reference, frames), c.leastPsnr);
+    }
+    // The numbered files were moved out of their temporary folder, which is gone.
+    ScratchFolder folder;
+    ASSERT_EQ(runTubeoff(mixArgs(clip("a.mkv"), clip("b.mkv"), "f%d.bmp", common), folder.path()).exitCode, 0);
+    const std::vector<std::string> listing = folder.listing();
+    EXPECT_EQ(listing.size(), 75u);
+    EXPECT_EQ(listing.front(), "f1.bmp");
 }
 
 TEST(MixClips, InterruptRemovesTheOutputAndExitsWith130)

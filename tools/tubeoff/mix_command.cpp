@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "cli_error.h"
 #include "commands.h"
-#include "process/interrupt.h"
+#include "files/numbered_output.h"
 #include "files/output_files.h"
+#include "process/interrupt.h"
 
 namespace tubeoff::cli {
 
@@ -94,9 +96,18 @@ void runMixCommand(const MixOptions& options)
         }
     }
     // Written by the output rules of every command: a file under a temporary name renamed
-    // into place, a link's target, a device or FIFO as a stream, "-" standard output.
-    OutputFile pending(options.output);
-    settings.output = pending.writePath();
+    // into place, a link's target, a device or FIFO as a stream, "-" standard output; a
+    // numbered sequence of pictures in a temporary folder moved into place.
+    std::optional<OutputFile> pending;
+    std::optional<NumberedOutput> numbered;
+    if (isNumberedPattern(options.output)) {
+        numbered.emplace(options.output);
+        settings.output = numbered->writePattern();
+    } else {
+        pending.emplace(options.output);
+        settings.output = pending->writePath();
+        settings.streamedOutput = pending->kind() != OutputKind::ReplacedFile;
+    }
     settings.shownName = options.output;
     settings.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     settings.checkpoint = throwIfInterrupted;
@@ -106,17 +117,21 @@ void runMixCommand(const MixOptions& options)
     const media::MixSummary summary = media::mixClips(settings);
     line.finish();
     throwIfInterrupted();
-    pending.commit();
+    if (pending) pending->commit();
+    if (numbered) numbered->commit();
 
+    // The report goes where the video does not: stderr when the video is standard output.
+    std::FILE* report = pending && pending->kind() == OutputKind::StandardOutput ? stderr : stdout;
     const double fps = static_cast<double>(summary.fps.num) / static_cast<double>(summary.fps.den);
-    std::printf("wrote %s: %s, %lld frames at %.6g fps, %dx%d, %s, %s%s%s\n", options.output.c_str(),
-                media::clockText(summary.duration).c_str(), static_cast<long long>(summary.frames), fps,
-                static_cast<int>(summary.width), static_cast<int>(summary.height), sizeText(options.output).c_str(),
-                summary.videoCodec.c_str(), summary.audioCodec.empty() ? ", no sound" : " + ",
-                summary.audioCodec.c_str());
+    std::fprintf(report, "wrote %s: %s, %lld frames at %.6g fps, %dx%d, %s, %s%s%s\n", options.output.c_str(),
+                 media::clockText(summary.duration).c_str(), static_cast<long long>(summary.frames), fps,
+                 static_cast<int>(summary.width), static_cast<int>(summary.height),
+                 pending ? sizeText(options.output).c_str() : "numbered files", summary.videoCodec.c_str(),
+                 summary.audioCodec.empty() ? ", no sound" : " + ", summary.audioCodec.c_str());
+    if (!summary.note.empty()) std::fprintf(report, "note: %s\n", summary.note.c_str());
     for (const media::MixSummary::Transition& transition : summary.transitions) {
-        std::printf("transition from %s to %s (%lld frames)\n", media::clockText(transition.start).c_str(),
-                    media::clockText(transition.end).c_str(), static_cast<long long>(summary.transitionFrames));
+        std::fprintf(report, "transition from %s to %s (%lld frames)\n", media::clockText(transition.start).c_str(),
+                     media::clockText(transition.end).c_str(), static_cast<long long>(summary.transitionFrames));
     }
 }
 

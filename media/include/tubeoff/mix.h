@@ -55,8 +55,14 @@ struct MixSettings {
     std::optional<Rational> fps;          // default: A's frame rate
     AudioMode audio = AudioMode::Follow;
 
+    std::optional<std::string> format;  // the container by FFmpeg's name, instead of OUT's extension
+    bool streamedOutput = false;        // OUT cannot be sought in (standard output, a FIFO, a device)
+
     std::optional<std::string> videoCodec;
     std::optional<int> crf;
+    std::optional<std::int64_t> videoBitrate;  // bits per second, instead of constant quality
+    std::optional<std::int64_t> maxRate;       // with bufferSize: the rate control's ceiling
+    std::optional<std::int64_t> bufferSize;    // bits
     std::optional<std::string> preset;
     std::optional<std::string> pixelFormat;
     std::optional<std::string> audioCodec;
@@ -82,6 +88,7 @@ struct MixSummary {
     std::int32_t height = 0;
     std::string videoCodec;
     std::string audioCodec;  // empty: no sound
+    std::string note;        // what the output left out by itself, such as sound a GIF cannot hold
     struct Transition {
         double start = 0.0;  // seconds into the output
         double end = 0.0;
