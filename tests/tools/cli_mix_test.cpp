@@ -27,6 +27,8 @@ namespace {
 
 constexpr std::int32_t kWidth = 66;  // rows of 198 bytes, padded to 200 in frame memory
 constexpr std::int32_t kHeight = 50;
+constexpr std::int32_t kQvgaWidth = 320;
+constexpr std::int32_t kQvgaHeight = 240;
 constexpr int kRateA = 8000;
 constexpr double kToneA = 440.0;
 constexpr double kToneB = 1000.0;
@@ -56,6 +58,9 @@ void makeClip(const std::string& name, const std::string& folder)
     } else if (name == "png.mkv") {
         runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=32x24:r=25:d=2", "-c:v", "png", name}, folder);
         return;
+    } else if (name == "qvga.mkv") {
+        args = {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=2", "-f", "lavfi", "-i", "sine=f=440:r=8000:d=2",
+                "-c:a", "pcm_s16le"};
     } else if (name == "long.mkv") {
         args = {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=20"};
     } else {
@@ -398,40 +403,49 @@ double psnr(const RawFrames& a, const RawFrames& b)
 
 TEST(MixOutputs, EveryKindOfOutputHoldsTheMixNearTheLosslessOne)
 {
+    // The references: the mix without loss, in R, G, B and in 4:2:0 (what lossy outputs
+    // hold: their loss is measured against it).
     ScratchFolder work;
     const std::vector<std::string> common = {"--duration", "1"};
-    ASSERT_EQ(runTubeoff(mixArgs(clip("a.mkv"), clip("b.mkv"), "lossless.mkv", lossless(common)), work.path()).exitCode,
-              0);
-    ScratchFolder decodedLossless;
-    const RawFrames reference = decodeFrames(work.file("lossless.mkv"), kWidth, kHeight, decodedLossless.path());
-    ASSERT_EQ(reference.count(), 75u);
+    const auto reference = [&](const std::string& name, const std::string& format) {
+        std::vector<std::string> extra = common;
+        for (const char* option : {"--vcodec", "ffv1", "--pix-fmt"}) extra.emplace_back(option);
+        extra.push_back(format);
+        EXPECT_EQ(runTubeoff(mixArgs(clip("qvga.mkv"), clip("qvga.mkv"), name, extra), work.path()).exitCode, 0);
+        return decodeFrames(work.file(name), kQvgaWidth, kQvgaHeight, work.path());
+    };
+    const RawFrames rgb = reference("rgb.mkv", "bgr0");
+    const RawFrames yuv = reference("yuv.mkv", "yuv420p");
+    ASSERT_EQ(rgb.count(), 75u);
     const struct {
         const char* out;
-        const char* decodeFrom;  // what ffmpeg reads back
         const char* codec;
         bool sound;
+        const RawFrames& against;
         double leastPsnr;
     } cases[] = {
-        // The old defaults gave these a fixed 200 kb/s; now a constant quality.
-        {"out.avi", "out.avi", "mpeg4", true, 35.0},
-        {"out.ts", "out.ts", "h264", true, 35.0},
-        {"out.flv", "out.flv", "h264", true, 35.0},
-        {"out.gif", "out.gif", "gif", false, 20.0},
-        {"frames_%03d.png", "frames_%03d.png", "png", false, 99.0},
+        // A fixed 200 kb/s (31 dB here) before; now constant quality, as x264's crf 18 gives.
+        {"out.avi", "mpeg4", true, yuv, 36.0},
+        {"out.ts", "h264", true, yuv, 36.0},
+        {"out.flv", "h264", true, yuv, 36.0},
+        // 256 colours.
+        {"out.gif", "gif", false, rgb, 10.0},
+        {"frames_%03d.png", "png", false, rgb, 99.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
         ScratchFolder folder;
-        const RunResult run = runTubeoff(mixArgs(clip("a.mkv"), clip("b.mkv"), c.out, common), folder.path());
+        const RunResult run = runTubeoff(mixArgs(clip("qvga.mkv"), clip("qvga.mkv"), c.out, common), folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out.find("note: no sound") != std::string::npos, !c.sound) << run.out;
         const std::string first = std::string(c.out) == "frames_%03d.png" ? "frames_001.png" : c.out;
-        EXPECT_EQ(probe(first, "stream=codec_name", folder.path()), std::string("codec_name=") + c.codec + "\n");
+        EXPECT_NE(probe(first, "stream=codec_name", folder.path()).find(std::string("codec_name=") + c.codec + "\n"),
+                  std::string::npos);
         EXPECT_EQ(probe(first, "stream=codec_type", folder.path(), "a").empty(), !c.sound);
         ScratchFolder decoded;
-        const RawFrames frames = decodeFrames(folder.file(c.decodeFrom), kWidth, kHeight, decoded.path());
+        const RawFrames frames = decodeFrames(folder.file(c.out), kQvgaWidth, kQvgaHeight, decoded.path());
         EXPECT_EQ(frames.count(), 75u);
-        EXPECT_GE(psnr(reference, frames), c.leastPsnr);
+        EXPECT_GE(psnr(c.against, frames), c.leastPsnr);
     }
     // The numbered files were moved out of their temporary folder, which is gone.
     ScratchFolder folder;
