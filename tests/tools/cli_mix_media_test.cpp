@@ -46,6 +46,7 @@ struct OddClip {
     int exitCode;
     std::vector<std::string> messageParts;  // each in stderr, when it fails
     std::size_t frames = 0;                 // in the output, when it succeeds
+    std::string out = "out.mkv";            // lossless; other outputs take their defaults
 };
 
 TEST(MixOddClips, EachMixesItsFramesOrIsRefusedByName)
@@ -105,6 +106,17 @@ TEST(MixOddClips, EachMixesItsFramesOrIsRefusedByName)
              ffmpegIn(f, {"-f", "lavfi", "-i", "testsrc=s=16x16:r=2000:d=0.01", "-c:v", "ffv1", "fast.nut"});
          },
          {"fast.nut", "b.mkv"}, 2, {"fast.nut", "fps, beyond the 1000 fps"}},
+        {"an RGB clip to WebM",
+         [](const ScratchFolder& f) {
+             ffmpegIn(f, {"-f", "lavfi", "-i", "testsrc2=" + kSize + ":d=2", "-c:v", "ffv1", "-pix_fmt", "bgr0", "rgb.mkv"});
+         },
+         {"rgb.mkv", "b.mkv"}, 0, {}, 75, "out.webm"},
+        {"an RGB clip to MP4",
+         [](const ScratchFolder& f) {
+             ffmpegIn(f, {"-f", "lavfi", "-i", "testsrc2=" + kSize + ":d=2", "-c:v", "libvpx-vp9", "-pix_fmt", "gbrp",
+                          "-deadline", "realtime", "rgb.webm"});
+         },
+         {"rgb.webm", "b.mkv"}, 0, {}, 75, "out.mp4"},
         {"a width beyond 16384",
          [](const ScratchFolder& f) {
              ffmpegIn(f, {"-f", "lavfi", "-i", "color=s=16400x16:d=0.04", "-c:v", "ffv1", "wide.mkv"});
@@ -119,8 +131,10 @@ TEST(MixOddClips, EachMixesItsFramesOrIsRefusedByName)
         const std::vector<std::string> before = folder.listing();
         std::vector<std::string> args = {"mix"};
         args.insert(args.end(), c.clips.begin(), c.clips.end());
-        const std::vector<std::string> options = {"-o", "out.mkv", "--quiet", "--duration", "1", "--vcodec", "ffv1",
-                                                  "--pix-fmt", "bgr0", "--acodec", "pcm_s16le"};
+        std::vector<std::string> options = {"-o", c.out, "--quiet", "--duration", "1"};
+        if (c.out == "out.mkv") {
+            for (const char* o : {"--vcodec", "ffv1", "--pix-fmt", "bgr0", "--acodec", "pcm_s16le"}) options.emplace_back(o);
+        }
         args.insert(args.end(), options.begin(), options.end());
         const RunResult run = runTubeoff(args, folder.path());
         ASSERT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -131,7 +145,16 @@ TEST(MixOddClips, EachMixesItsFramesOrIsRefusedByName)
         }
         EXPECT_EQ(run.err, "");
         ScratchFolder decoded;
-        EXPECT_EQ(decodeFrames(folder.file("out.mkv"), kWidth, kHeight, decoded.path()).count(), c.frames);
+        EXPECT_EQ(decodeFrames(folder.file(c.out), kWidth, kHeight, decoded.path()).count(), c.frames);
+        // The output decodes without a complaint, and a YUV output is never tagged RGB.
+        const RunResult check = runProgram(TUBEOFF_FFMPEG_PATH, {"-v", "error", "-i", c.out, "-f", "null", "-"},
+                                           folder.path());
+        EXPECT_EQ(check.exitCode, 0);
+        EXPECT_EQ(check.err, "");
+        const std::string tags = probe(c.out, "stream=pix_fmt,color_space", folder.path());
+        if (tags.find("pix_fmt=yuv") != std::string::npos) {
+            EXPECT_EQ(tags.find("color_space=gbr"), std::string::npos) << tags;
+        }
     }
 }
 
