@@ -12,7 +12,6 @@
 #include "eff_info.h"
 #include "tubeoff/frame_layout.h"
 #include "kestra.h"
-#include "tubeoff/float_mode.h"
 #include "tubeoff/timeline.h"
 
 static_assert(sizeof(void*) == 4, "the host's records hold 4-byte addresses");
@@ -54,6 +53,6 @@ extern "C" std::int32_t __cdecl vxDLLApplyEffect(std::int32_t applyFlag, const v
                                                          pointerAt(r.sourceB), frameWidth, r.originX,
                                                          r.originY, r.width, r.height);
     const tubeoff::Renderer renderer = chosenRenderer();
-    tubeoff::inDefaultFloatMode([&] { tubeoff::renderFrame(work, r.progress, renderer); });
+    tubeoff::renderFrame(work, r.progress, renderer);  // under the default floating-point mode, whatever the host set
     return 1;
 }

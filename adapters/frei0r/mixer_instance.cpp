@@ -6,6 +6,7 @@
 #include <new>
 
 #include "rgba_frames.h"
+#include "tubeoff/float_mode.h"
 #include "tubeoff/timeline.h"
 #include "tubeoff/work_area.h"
 
@@ -33,7 +34,10 @@ float hostProgress(double progress)
 {
     if (!(progress >= 0.0)) return 0.0f;
     if (progress > 1.0) return 1.0f;
-    return static_cast<float>(progress);
+    // Rounded to the nearest float whatever rounding mode the host's thread has.
+    float nearest = 0.0f;
+    inDefaultFloatMode([&] { nearest = static_cast<float>(progress); });
+    return nearest;
 }
 
 void renderMix(MixerInstance& mixer, const std::uint32_t* rgbaA, const std::uint32_t* rgbaB,

@@ -7,6 +7,9 @@
 
 namespace tubeoff {
 
+// What classify, renderFrame and renderSegment do inside the default floating-point mode
+// they set; these two compute in whatever mode the calling thread has.
+TimelinePlace placeOf(float progress);  // classify's answer
 // kernels null: the straightforward per-pixel renderers.
 void renderSegmentWith(const WorkArea& work, const TimelinePlace& place, float progress, const KernelSet* kernels);
 

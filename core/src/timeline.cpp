@@ -7,11 +7,12 @@
 #include "dark_fill.h"
 #include "end_copy.h"
 #include "segment_dispatch.h"
+#include "tubeoff/float_mode.h"
 #include "warmup/warmup.h"
 
 namespace tubeoff {
 
-TimelinePlace classify(float progress)
+TimelinePlace placeOf(float progress)
 {
     // Values outside 0..1 show the nearer clip unchanged, so no renderer ever sees them.
     if (progress == 0.0f || std::isnan(progress) || progress < 0.0f) return {Segment::Start, 0.0};
@@ -27,6 +28,11 @@ TimelinePlace classify(float progress)
 }
 
 namespace {
+const KernelSet* kernelsFor(Renderer renderer)
+{
+    return renderer == Renderer::Reference ? nullptr : &chosenKernels();
+}
+
 void compose(const WorkArea& work, const StageShapes& shapes, const KernelSet* kernels)
 {
     if (kernels == nullptr) {
@@ -37,14 +43,23 @@ void compose(const WorkArea& work, const StageShapes& shapes, const KernelSet* k
 }
 }  // namespace
 
+// Every entry point computes under the default floating-point mode, whatever mode the
+// calling thread has, and gives that mode back.
+TimelinePlace classify(float progress)
+{
+    TimelinePlace place{Segment::Start, 0.0};
+    inDefaultFloatMode([&] { place = placeOf(progress); });
+    return place;
+}
+
 void renderFrame(const WorkArea& work, float progress, Renderer renderer)
 {
-    renderSegment(work, classify(progress), progress, renderer);
+    inDefaultFloatMode([&] { renderSegmentWith(work, placeOf(progress), progress, kernelsFor(renderer)); });
 }
 
 void renderSegment(const WorkArea& work, const TimelinePlace& place, float progress, Renderer renderer)
 {
-    renderSegmentWith(work, place, progress, renderer == Renderer::Reference ? nullptr : &chosenKernels());
+    inDefaultFloatMode([&] { renderSegmentWith(work, place, progress, kernelsFor(renderer)); });
 }
 
 void renderSegmentWith(const WorkArea& work, const TimelinePlace& place, float progress, const KernelSet* kernels)

@@ -13,6 +13,7 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include "support/caller_float_mode.h"
 #include "support/core_mix.h"
 #include "support/seeded_bytes.h"
 #include "tubeoff/version.h"
@@ -183,6 +184,36 @@ TEST(Frei0rPlugin, MatchesTheCoreAtEveryPositionAndSize)
             EXPECT_EQ(firstDifference(mixer.clipA, clipA), -1);
             EXPECT_EQ(firstDifference(mixer.clipB, clipB), -1);
         }
+    }
+}
+
+// A host's thread may round toward zero, upward or downward, or flush subnormals to zero,
+// when it calls the mixer: every frame is the one the default mode gives, the position's
+// narrowing to a float included, and the host finds its mode as it left it.
+TEST(Frei0rPlugin, GivesTheSameFramesWhateverFloatModeTheHostsThreadHas)
+{
+    std::vector<double> positions;
+    for (int k = 0; k <= 48; ++k) positions.push_back(k / 48.0);
+    // Doubles between two floats, which a directed rounding narrows to the other one.
+    const double between[] = {0.17, 0.2, 0.275, 0.725, 0.8, std::nextafter(1.0, 0.0), 1e-300};
+    positions.insert(positions.end(), std::begin(between), std::end(between));
+
+    Mixer mixer(97, 61, 0x5EED);
+    ASSERT_NE(mixer.instance, nullptr);
+    for (const CallerFloatMode& mode : callerFloatModes()) {
+        int differing = 0;
+        int notHandedBack = 0;
+        for (double p : positions) {
+            const Picture expected = mixer.render(p);
+            Picture got{};
+            bool taken = true;
+            const ControlAround control = underCallerMode(mode, [&] { got = mixer.render(p); }, &taken);
+            if (!taken) GTEST_SKIP() << "this platform has no " << mode.name << " rounding";
+            if (firstDifference(got, expected) != -1) ++differing;
+            if (control.left != control.set) ++notHandedBack;
+        }
+        EXPECT_EQ(differing, 0) << mode.name << ": " << differing << " of " << positions.size() << " frames differ";
+        EXPECT_EQ(notHandedBack, 0) << mode.name << ": " << notHandedBack << " calls left the host another mode";
     }
 }
 

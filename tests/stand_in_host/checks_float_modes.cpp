@@ -9,6 +9,7 @@
 #include "fault_report.h"
 #include "float_modes.h"
 #include "frame_compare.h"
+#include "segment_dispatch.h"
 #include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 #include "support/frame_set.h"
@@ -64,11 +65,12 @@ std::vector<std::uint8_t> moduleOutput(const LoadedModule& module, float progres
     return frames.outputBytes();
 }
 
-std::vector<std::uint8_t> coreOutput(float progress, const FloatModes& modes)
+// The reference renderers alone, without the default mode renderFrame sets.
+std::vector<std::uint8_t> renderersOutput(float progress, const FloatModes& modes)
 {
     testing::FrameSet frames(kW, kH, kSeed);
     const WorkArea work = frames.workArea(kWhole);
-    modesAfter(modes, [&] { renderFrame(work, progress, Renderer::Reference); });
+    modesAfter(modes, [&] { renderSegmentWith(work, placeOf(progress), progress, nullptr); });
     return frames.output();
 }
 }  // namespace
@@ -80,7 +82,7 @@ void checkFloatModes(CheckLog& log, const LoadedModule& module)
         setActivity(std::string("calls under ") + u.what);
         bool modesKept = true;
         bool outputKept = true;
-        bool coreWouldChange = false;
+        bool renderersWouldChange = false;
         std::string detail;
         for (float progress : kProgressValues) {
             FloatModes left{};
@@ -91,7 +93,8 @@ void checkFloatModes(CheckLog& log, const LoadedModule& module)
                 detail = "left " + describe(left) + " at " + describeProgress(progress);
             }
             outputKept = outputKept && unusual == plain;
-            coreWouldChange = coreWouldChange || coreOutput(progress, u.modes) != coreOutput(progress, defaults);
+            renderersWouldChange =
+                renderersWouldChange || renderersOutput(progress, u.modes) != renderersOutput(progress, defaults);
         }
         std::vector<std::uint8_t> info(268, 0xA5);
         const FloatModes afterInfo = modesAfter(u.modes, [&] { module.getEffInfo(info.data()); });
@@ -101,8 +104,8 @@ void checkFloatModes(CheckLog& log, const LoadedModule& module)
         log.check(same(afterInfo, u.modes), std::string("vxDLLGetEffInfo hands back the caller's modes: ") + u.what + set,
                   "left " + describe(afterInfo));
         log.check(outputKept, std::string("output under ") + u.what + " equals the output under default modes");
-        log.check(coreWouldChange, std::string("the core's own output would change under ") + u.what +
-                                       ", so the module really sets its own mode");
+        log.check(renderersWouldChange, std::string("the core's renderers alone would change under ") + u.what +
+                                            ", so the default mode really is set before rendering");
     }
 }
 

@@ -2,6 +2,11 @@
 // The transition timeline: which renderer draws a frame at a given progress, and the
 // portable entry that renders one frame. The Windows module, the tests and the Linux
 // tools all render through renderFrame.
+//
+// Each function here computes under the default floating-point mode (round to nearest,
+// subnormals kept, exceptions masked) whatever mode the calling thread has set, and
+// hands the caller's mode back unchanged: a host's rounding or flush-to-zero setting
+// never reaches the bytes.
 #include "tubeoff/work_area.h"
 
 namespace tubeoff {

@@ -1,5 +1,5 @@
-// The default mode on processors without a kernel folder of their own: the C library's
-// default environment, which sets round to nearest and no flush-to-zero.
+// The default mode where the processor has no form of its own (WebAssembly, whose one
+// mode is already the default, and any other): the C library's default environment.
 #include <cfenv>
 
 #include "tubeoff/float_mode.h"
