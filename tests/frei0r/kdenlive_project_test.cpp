@@ -236,7 +236,7 @@ std::vector<Picture> render(const Variant& v)
     const std::string log = (out / "melt.log").string();
     const int status = runLogged(
         {*installed->melt, "-quiet", "xml:" + project, "-consumer", "avformat:" + (out / "out_%03d.png").string(),
-         "vcodec=png"},
+         "vcodec=png", "real_time=0"},
         log);
     if (status != 0) {
         ADD_FAILURE() << "melt failed on " << project << ":\n" << readText(log);

@@ -66,7 +66,8 @@ protected:
                            (dir_ / "a_%03d.png").string(), "begin=0", last,
                            (dir_ / "b_%03d.png").string(), "begin=0", last,
                            "-mix", std::to_string(kMixFrames), "-mixer", "frei0r.tubeoff", "progress=0=0;-1=1",
-                           "-consumer", "avformat:" + (dir_ / "out_%03d.png").string(), "vcodec=png"},
+                           "-consumer", "avformat:" + (dir_ / "out_%03d.png").string(), "vcodec=png",
+                           "real_time=0"},
                           log_);
         // The image writer numbers its files from 1.
         for (int i = 0; i < kOutputFrames; ++i) output_.push_back(readPng(framePath(dir_, "out", i + 1)));
