@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -106,7 +107,7 @@ void ObsEnvironment::TearDown()
         kill(xServer_, SIGTERM);
         waitpid(xServer_, nullptr, 0);
     }
-    std::filesystem::remove_all(workFolder());
+    if (!std::getenv("TUBEOFF_OBS_KEEP")) std::filesystem::remove_all(workFolder());
 }
 
 void resetVideo(Canvas base, Canvas output, video_format format, std::uint32_t fps)
@@ -164,6 +165,41 @@ obs_source_t* imageScene(const std::string& name, const std::string& file)
     obs_scene_add(scene, image);
     obs_source_release(image);
     return obs_scene_get_source(scene);
+}
+
+namespace {
+int segmentRank(Segment segment)
+{
+    switch (segment) {
+    case Segment::Start: return 0;
+    case Segment::Collapse1: return 1;
+    case Segment::Collapse2: return 2;
+    case Segment::Collapse3: return 3;
+    case Segment::Collapse4: return 4;
+    case Segment::Dark: return 5;
+    case Segment::Warmup: return 6;
+    case Segment::End: return 7;
+    }
+    return -1;
+}
+
+float floatOfBits(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+}  // namespace
+
+float firstProgressOf(Segment segment)
+{
+    std::uint32_t low = 0;            // 0.0f, before every segment but the start
+    std::uint32_t high = 0x3f800000;  // 1.0f, the end
+    while (high - low > 1) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        (segmentRank(classify(floatOfBits(middle)).segment) >= segmentRank(segment) ? high : low) = middle;
+    }
+    return floatOfBits(high);
 }
 
 std::vector<std::string> moduleLog()

@@ -10,6 +10,7 @@
 #include <obs.h>
 
 #include "support/core_mix.h"
+#include "tubeoff/timeline.h"
 
 namespace tubeoff::testing::obs {
 
@@ -43,10 +44,14 @@ void writePng(const Picture& picture, const std::string& path);
 // A scene holding one image source showing the file, at the canvas's origin.
 obs_source_t* imageScene(const std::string& name, const std::string& file);
 
+// The smallest progress in 0..1 that the timeline puts in `segment` or a later one.
+float firstProgressOf(Segment segment);
+
 // Lines tubeoff-obs logged so far.
 std::vector<std::string> moduleLog();
 
-// The test program's own work folder (removed at the end) and a file in it.
+// The test program's own work folder (removed at the end unless TUBEOFF_OBS_KEEP is set)
+// and a file in it.
 std::string workFolder();
 std::string workFile(const std::string& name);
 

@@ -41,40 +41,6 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
            info.param.orientation.name;
 }
 
-int segmentRank(Segment segment)
-{
-    switch (segment) {
-    case Segment::Start: return 0;
-    case Segment::Collapse1: return 1;
-    case Segment::Collapse2: return 2;
-    case Segment::Collapse3: return 3;
-    case Segment::Collapse4: return 4;
-    case Segment::Dark: return 5;
-    case Segment::Warmup: return 6;
-    case Segment::End: return 7;
-    }
-    return -1;
-}
-
-float floatOfBits(std::uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// The smallest float in 0..1 that the timeline puts in `segment` or later.
-float firstFloatOf(Segment segment)
-{
-    std::uint32_t low = 0;            // 0.0f, before every segment but the start
-    std::uint32_t high = 0x3f800000;  // 1.0f, the end
-    while (high - low > 1) {
-        const std::uint32_t middle = low + (high - low) / 2;
-        (segmentRank(classify(floatOfBits(middle)).segment) >= segmentRank(segment) ? high : low) = middle;
-    }
-    return floatOfBits(high);
-}
-
 // Times inside every segment the orientation reaches (t = 1 ends the transition, so
 // running forward never draws the end, nor backward the start).
 std::vector<float> timesFor(const Orientation& orientation, bool withBoundaries)
@@ -85,7 +51,7 @@ std::vector<float> timesFor(const Orientation& orientation, bool withBoundaries)
         // Each side of every boundary between segments: a progress one bit off shows here.
         for (Segment segment : {Segment::Collapse2, Segment::Collapse3, Segment::Collapse4, Segment::Dark,
                                 Segment::Warmup}) {
-            const float first = firstFloatOf(segment);
+            const float first = firstProgressOf(segment);
             times.push_back(std::nextafter(first, 0.0f));
             times.push_back(first);
         }
