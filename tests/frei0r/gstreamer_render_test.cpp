@@ -140,5 +140,51 @@ TEST_F(GStreamerElement, EveryFrameIsTheCoresFrameSwappedAndNot)
     EXPECT_EQ(segments.size(), 8u) << "the progress values should reach every part of the timeline";
 }
 
+// The README's Python example, run as written by Debian's own python3 (another python3
+// may come first on PATH): its 50 frames must be the core's at progress k / 49 on the
+// frames of its two sources (the bars move too), written alone here for the comparison.
+TEST_F(GStreamerElement, ThePythonExampleRampsTheProgressFrameByFrame)
+{
+    const fs::path script = fs::path(TUBEOFF_SOURCE_DIR) / "adapters/frei0r/examples/progress_ramp.py";
+    // The README shows the script itself, indented as a code block.
+    std::string indented;
+    std::istringstream lines(readText(script.string()));
+    for (std::string line; std::getline(lines, line);) indented += (line.empty() ? "" : "    " + line) + "\n";
+    EXPECT_NE(readText((fs::path(TUBEOFF_SOURCE_DIR) / "README.md").string()).find(indented), std::string::npos)
+        << "README.md no longer shows " << script;
+
+    const fs::path work = dir_ / "python";
+    fs::create_directories(work);
+    const fs::path here = fs::current_path();
+    fs::current_path(work);
+    const int status = runLogged({"/usr/bin/python3", script.string()}, (work / "python.log").string());
+    // Each source alone, frame by frame.
+    int sources = 0;
+    for (const char* pattern : {"smpte", "ball"}) {
+        std::vector<std::string> args = {*gstLaunch_, "-q", "videotestsrc", std::string("pattern=") + pattern,
+                                         "num-buffers=50", "!",
+                                         "video/x-raw,format=RGBA,width=640,height=360,framerate=25/1", "!", "pngenc",
+                                         "!", "multifilesink", std::string("location=") + pattern + "-%02d.png"};
+        sources += runLogged(args, (work / (std::string(pattern) + ".log")).string()) == 0 ? 1 : 0;
+    }
+    fs::current_path(here);
+    ASSERT_EQ(status, 0) << readText((work / "python.log").string())
+                         << "\n(Debian packages python3-gi and gir1.2-gstreamer-1.0 are needed)";
+    ASSERT_EQ(sources, 2);
+
+    for (int k = 0; k < 50; ++k) {
+        char name[3][32];
+        std::snprintf(name[0], sizeof name[0], "frame-%02d.png", k);
+        std::snprintf(name[1], sizeof name[1], "smpte-%02d.png", k);
+        std::snprintf(name[2], sizeof name[2], "ball-%02d.png", k);
+        const std::optional<Picture> out = readPng((work / name[0]).string());
+        const std::optional<Picture> a = readPng((work / name[1]).string());
+        const std::optional<Picture> b = readPng((work / name[2]).string());
+        ASSERT_TRUE(out && a && b) << "frame " << k;
+        const float progress = static_cast<float>(static_cast<double>(k) / 49.0);
+        EXPECT_EQ(firstDifference(*out, coreMix(*a, *b, progress)), -1) << "frame " << k;
+    }
+}
+
 }  // namespace
 }  // namespace tubeoff::testing
