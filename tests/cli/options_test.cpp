@@ -7,6 +7,7 @@
 
 #include "cli_error.h"
 #include "number_parsing.h"
+#include "option_table.h"
 #include "options.h"
 #include "time_parsing.h"
 #include "tubeoff/float_bits.h"
@@ -189,6 +190,81 @@ TEST(CommandLine, ErrorsAreUsageErrorsNamingTheOption)
         } catch (const CliError& error) {
             EXPECT_TRUE(error.usage());
             EXPECT_NE(std::string(error.what()).find(c.part), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(CommandLine, MixOptionsReachTheirSettingsAndNameTheCommandInErrors)
+{
+    const Invocation mix = parse({"mix", "a.mkv", "b.mkv", "c.png", "-q", "-o", "out.mkv", "--fit=crop", "--audio",
+                                  "cut", "--fps", "29.97", "--abitrate", "1.5M", "--crf", "0", "--jobs", "2"});
+    EXPECT_EQ(mix.command, Command::Mix);
+    EXPECT_TRUE(mix.mix.quiet);
+    EXPECT_EQ(mix.mix.output, "out.mkv");
+    ASSERT_EQ(mix.mix.settings.clips.size(), 3u);
+    EXPECT_EQ(mix.mix.settings.clips[2].path, "c.png");
+    EXPECT_EQ(mix.mix.settings.fit, media::Fit::Crop);
+    EXPECT_EQ(mix.mix.settings.audio, media::AudioMode::Cut);
+    ASSERT_TRUE(mix.mix.settings.fps.has_value());
+    EXPECT_EQ(mix.mix.settings.fps->num, 2997);
+    EXPECT_EQ(mix.mix.settings.fps->den, 100);
+    EXPECT_EQ(mix.mix.settings.audioBitrate, 1500000);
+    EXPECT_EQ(mix.mix.settings.crf, 0);
+    EXPECT_EQ(mix.mix.jobs, 2);
+    EXPECT_TRUE(parse({"mix", "--help"}).mix.help);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{"mix", "a", "b", "-o", "x", "--crf", "64"}, "mix: --crf: '64' is out of range (0 to 63)"},
+        {{"mix", "a", "b", "-o", "x", "--top-down"}, "mix: option '--top-down' does not apply to this command"},
+        {{"mix", "a", "b", "-o", "x", "--colour"}, "mix: unknown option '--colour'"},
+        {{"mix", "a", "b", "-o", "x", "--fit", "fill"}, "mix: --fit: 'fill' is not pad, crop or stretch"},
+        {{"mix", "a", "-o", "x"}, "mix: two clips are needed at least, A and B"},
+        {{"preview", "--fit", "pad"}, "preview: option '--fit' does not apply to this command"},
+        {{"preview", "--format", "gif"}, "preview: --format: 'gif' is not a format (png or bmp)"},
+        {{"frame", "-o", "x", "--progress", "half"}, "frame: --progress: 'half' is not a number"},
+    };
+    for (const auto& c : refused) {
+        try {
+            parse(c.args);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const CliError& error) {
+            EXPECT_TRUE(error.usage());
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+}
+
+// The help pages and the parser share one table: every option a command takes is on
+// its page, and every option line of a page is one its command takes.
+TEST(CommandLine, HelpShowsExactlyTheOptionsEachCommandTakes)
+{
+    const struct {
+        std::string page;
+        std::vector<Command> commands;
+    } pages[] = {
+        {usageText(), {Command::Preview, Command::Frame}},
+        {mixUsageText(), {Command::Mix}},
+    };
+    for (const auto& p : pages) {
+        for (const OptionRow& row : optionTable()) {
+            for (const Command command : p.commands) {
+                if (findOption(row.name, command) != &row) continue;
+                std::string line = "\n  ";
+                if (row.shortName) line += std::string(row.shortName) + ", ";
+                line += row.name;
+                if (row.argument) line += std::string(" ") + row.argument;
+                EXPECT_NE(p.page.find(line), std::string::npos) << row.name;
+            }
+        }
+        for (std::size_t at = p.page.find("\n  -"); at != std::string::npos; at = p.page.find("\n  -", at + 1)) {
+            const std::size_t start = at + 3;
+            const std::string name = p.page.substr(start, p.page.find_first_of(" ,\n", start) - start);
+            bool taken = false;
+            for (const Command command : p.commands) taken = taken || findOption(name, command) != nullptr;
+            EXPECT_TRUE(taken) << name;
         }
     }
 }

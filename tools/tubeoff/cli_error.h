@@ -25,6 +25,12 @@ private:
     bool usage_;
 };
 
+// A word of the command line as messages show it: 'word'.
+inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A fault in the command line itself; the message names the command and what is wrong.
+[[noreturn]] inline void usageError(const std::string& message) { throw CliError(message, true); }
+
 // Thrown when SIGINT or SIGTERM arrived; the run cleans up and exits with 130.
 class Interrupted : public std::runtime_error {
 public:

@@ -7,7 +7,7 @@ namespace tubeoff::cli {
 bool readCommandWords(const std::vector<std::string>& args, const std::string& prefix,
                       const CommandWordHandlers& handlers)
 {
-    const auto usageError = [&prefix](const std::string& message) { throw CliError(prefix + ": " + message, true); };
+    const auto refuse = [&prefix](const std::string& message) { usageError(prefix + ": " + message); };
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -30,10 +30,10 @@ bool readCommandWords(const std::vector<std::string>& args, const std::string& p
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                usageError("option '" + name + "' needs a value");
+                refuse("option " + quoted(name) + " needs a value");
             }
         } else if (name != arg) {
-            usageError("option '" + name + "' takes no value");
+            refuse("option " + quoted(name) + " takes no value");
         }
         handlers.option(name, value);
     }

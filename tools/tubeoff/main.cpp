@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     try {
         const Invocation inv = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         switch (inv.command) {
-        case Command::Help: std::fputs(usageText(), stdout); break;
+        case Command::Help: std::fputs(usageText().c_str(), stdout); break;
         case Command::Version:
             std::printf("tubeoff %s\nmodule version %s\nbuild %s\n", TUBEOFF_VERSION_STRING, TUBEOFF_VERSION_STRING,
                         TUBEOFF_BUILD_DESCRIPTION);

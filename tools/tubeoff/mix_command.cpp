@@ -85,7 +85,7 @@ std::string sizeText(const std::string& path)
 void runMixCommand(const MixOptions& options)
 {
     if (options.help) {
-        std::fputs(mixUsageText(), stdout);
+        std::fputs(mixUsageText().c_str(), stdout);
         return;
     }
     media::MixSettings settings = options.settings;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tubeoff/timeline.h"
+#include "tubeoff/mix.h"
 #include "tubeoff/pictures/frame_memory.h"
-#include "mix_options.h"
 #include "tubeoff/pictures/rgb_image.h"
+#include "tubeoff/timeline.h"
 
 namespace tubeoff::cli {
 
@@ -41,7 +41,16 @@ struct PreviewOptions {
 
 struct FrameOptions {
     float progress = 0.0f;
+    bool progressGiven = false;
     std::string out;
+};
+
+struct MixOptions {
+    bool help = false;
+    bool quiet = false;
+    std::string output;
+    std::int32_t jobs = 0;  // 0: one per processor core
+    media::MixSettings settings;  // clips and options; output and callbacks set when run
 };
 
 struct Invocation {
@@ -52,10 +61,13 @@ struct Invocation {
     MixOptions mix;
 };
 
-// Throws CliError (marked as a usage error) naming the option or argument at fault.
+// Throws CliError (marked as a usage error) naming the command and the option or
+// argument at fault. "--help" after preview or frame gives Command::Help; after mix it
+// sets mix.help, and the mix command prints its own help.
 Invocation parseCommandLine(const std::vector<std::string>& args);
 
-// The --help text.
-const char* usageText();
+// The --help texts: of the program (preview and frame included), and of mix.
+std::string usageText();
+std::string mixUsageText();
 
 }  // namespace tubeoff::cli

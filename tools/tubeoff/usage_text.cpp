@@ -1,10 +1,35 @@
+// The help pages: their prose written here, their options printed from the option table.
+#include "option_table.h"
 #include "options.h"
 
 namespace tubeoff::cli {
 
-const char* usageText()
+namespace {
+
+// Where the help of an option starts on each page.
+constexpr std::size_t kProgramHelpColumn = 21;
+constexpr std::size_t kMixHelpColumn = 22;
+
+struct HelpSection {
+    const char* heading;  // ends with ':'; may run over several lines
+    HelpGroup group;
+};
+
+std::string page(const char* opening, std::initializer_list<HelpSection> sections, const char* closing,
+                 std::size_t column)
 {
-    return R"(Usage:
+    std::string text = opening;
+    for (const HelpSection& section : sections) {
+        text += std::string("\n") + section.heading + "\n" + optionHelp(section.group, column);
+    }
+    return text + "\n" + closing;
+}
+
+}  // namespace
+
+std::string usageText()
+{
+    return page(R"(Usage:
   tubeoff preview [A] [B] [options]      render the whole transition from A to B
   tubeoff frame [A] [B] --progress P -o OUT [options]
                                          render one frame
@@ -25,41 +50,53 @@ marks it. Everything is written to a staging folder beside it first, and the new
 preview then replaces the earlier one as a whole; after an error or an
 interruption nothing of the run is left. A folder holding files tubeoff did not
 write is refused unless --force is given.
-
-Preview options:
-  -o, --output DIR   output folder (default tubeoff-preview), created if missing
-  --frames N         number of frames, 2 to 1000 (default 50)
-  --fps F            frame rate of the video (default 25)
-  --video FILE       video file instead of DIR/preview.mp4 (a path from the
-                     current folder); .mp4, .webm or .gif picks the container;
-                     needs ffmpeg on PATH
-  --no-video         write no video
-  --jobs N           frames rendered at once (default: number of cores; fewer
-                     when the frames would not fit in 3/4 of the available memory)
-  --force            write into a folder that holds other files: they are kept,
-                     and the preview's files are moved in one by one
-
-Frame options:
-  --progress P       transition position as a 32-bit float; 0 is clip A, 1 clip B;
-                     nan, -0, inf and values outside 0..1 are rendered as the
-                     effect renders them
-  -o, --output OUT   output file; a symbolic link is followed, a device or FIFO
-                     written as a stream, - is standard output
-
-Common options:
-  --size WxH         output size instead of A's
-  --format png|bmp   frame files as PNG (default) or as 24-bit BMP whose pixel
-                     array is the frame memory byte for byte; frame takes BMP when
-                     OUT ends in .bmp
-  --top-down         lay frame row 0 at the picture's top line instead of its
-                     bottom line (BMP frames then get a negative height)
-  --reference        render with the straightforward per-pixel formulas instead
-                     of the optimised renderer (same bytes, slower)
-
-Frame memory is laid out as the host's: 3 bytes per pixel in the order B, G, R,
+)",
+                {{"Preview options:", HelpGroup::Preview},
+                 {"Frame options:", HelpGroup::Frame},
+                 {"Common options:", HelpGroup::Common}},
+                R"(Frame memory is laid out as the host's: 3 bytes per pixel in the order B, G, R,
 rows padded to 4 bytes, row 0 at the lowest address holding the picture's bottom
 line. Exit status: 0 on success, 2 on any error, 130 when interrupted.
-)";
+)",
+                kProgramHelpColumn);
+}
+
+std::string mixUsageText()
+{
+    return page(R"(Usage:
+  tubeoff mix A B -o OUT [options]
+
+Writes OUT: clip A up to the offset, then the transition from A to B, then clip B
+from the transition's length onwards; the sound follows the picture. A and B are
+any video files FFmpeg's libraries read; OUT's extension picks the container.
+
+The transition has N frames on the output's frame grid (rate R, --fps):
+N = --frames, or --duration times R rounded to the nearest whole number
+(2 s at 25 fps: N = 50; 2 s at 29.97 fps: N = 60). Transition frame k
+(0 <= k < N) shows A and B at that time at progress (float)(k / (N - 1)), so its
+first frame is A unchanged and its last B unchanged. Output frame i lies at i / R;
+each clip's frame shown at a time is its last frame starting before the middle of
+that frame step, so any frame rate, a variable one included, fits the grid.
+)",
+                {{"Timing:", HelpGroup::Timing},
+                 {"Picture (the output has A's upright size, pixel format and colours; frames\n"
+                  "outside the transition reach the encoder unconverted when their clip has the\n"
+                  "output's size, pixel format and colour matrix, else through one scaling step;\n"
+                  "only the transition's frames go through R,G,B):",
+                  HelpGroup::Picture},
+                 {"Sound (resampled to A's rate and channels; a clip without sound is silence):", HelpGroup::Sound},
+                 {"Encoding (defaults by container: .mp4 .mov .m4v .mkv H.264 by libx264, CRF 18,\n"
+                  "preset medium, yuv420p, with AAC; .webm VP9 by libvpx-vp9, CRF 31, with Opus;\n"
+                  "others the container's own defaults):",
+                  HelpGroup::Encoding},
+                 {"Running:", HelpGroup::Running}},
+                R"(On a terminal a progress line shows frames done of all, frames per second and time
+left; at the end a summary names OUT, its length, size and codecs and where the
+transition sits. Errors name the file (and the time in it, for a clip that fails
+to decode) and leave no output; exit status 0 on success, 2 on any error, 130
+when interrupted.
+)",
+                kMixHelpColumn);
 }
 
 }  // namespace tubeoff::cli
