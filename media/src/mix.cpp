@@ -6,6 +6,7 @@
 #include "audio_source.h"
 #include "clip_input.h"
 #include "clip_probe.h"
+#include "copy_plan.h"
 #include "encoding_choice.h"
 #include "frame_pipeline.h"
 #include "mix_timing.h"
@@ -102,6 +103,67 @@ std::unique_ptr<AudioSource> soundOf(const ClipInfo& clip, const ClipPart& part,
                                          encoding.layout);
 }
 
+CopyRequest copyRequest(const MixSettings& settings, const std::vector<ClipInfo>& clips,
+                        const std::vector<ClipPart>& parts, const std::vector<Orientation>& turns,
+                        const SequenceTiming& timing, const Encoding& encoding, const VideoShape& shape)
+{
+    CopyRequest request;
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        CopyClip clip;
+        clip.path = clips[c].path;
+        clip.originSeconds = parts[c].origin;
+        clip.start = timing.starts[c];
+        clip.passFrom = timing.starts[c] + (c > 0 ? timing.transition : 0);
+        clip.passTo = c + 1 < clips.size() ? timing.starts[c + 1] : timing.starts[c] + timing.frames[c];
+        clip.endsWithClip = !settings.clips[c].out;
+        clip.upright = !turns[c].turned();
+        clip.still = clips[c].still;
+        request.clips.push_back(clip);
+    }
+    request.fps = shape.fps;
+    request.width = shape.width;
+    request.height = shape.height;
+    request.aspect = shape.aspect;
+    request.pixelFormat = encoding.video.pixelFormat;
+    request.tags = shape.tags;
+    request.codec = encoding.video.codec->id;
+    request.encoderName = encoding.video.codec->name;
+    request.containerName = encoding.container->name;
+    return request;
+}
+
+std::string spanText(std::int64_t from, std::int64_t to, AVRational fps)
+{
+    const Rational rate{fps.num, fps.den};
+    return clockText(gridSeconds(from, rate)) + " to " + clockText(gridSeconds(to, rate)) + " (" +
+           std::to_string(to - from) + " frames)";
+}
+
+// The plan's notes and a line for each span of the output: copied from which clip, or
+// encoded.
+std::vector<std::string> copyNotes(const CopyPlan& plan, std::int64_t total, AVRational fps)
+{
+    std::vector<std::string> notes = plan.notes;
+    std::int64_t at = 0;
+    for (const CopyWindow& window : plan.windows) {
+        if (window.from > at) notes.push_back("video " + spanText(at, window.from, fps) + ": encoded");
+        notes.push_back("video " + spanText(window.from, window.to, fps) + ": copied from clip " +
+                        std::to_string(window.clip + 1));
+        at = window.to;
+    }
+    if (at < total) notes.push_back("video " + spanText(at, total, fps) + ": encoded" +
+                                    (plan.windows.empty() ? "" : " (between key frames around the transitions)"));
+    if (!plan.windows.empty()) notes.push_back("sound: encoded throughout");
+    return notes;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
+    return text;
+}
+
 }  // namespace
 
 MixSummary mixClips(const MixSettings& settings)
@@ -145,18 +207,41 @@ MixSummary mixClips(const MixSettings& settings)
     shape.fps = fps;
     shape.tags = outputTags(readingTags(first.video.tags, first.video.pixelFormat), encoding.video.pixelFormat);
 
-    // Each clip's video and sound are opened when its part begins and closed when it ends.
+    // The clips' packets copied where their streams allow; Always refuses what does not.
+    CopyPlan plan;
+    if (settings.copy != CopyMode::Never) {
+        plan = planCopy(copyRequest(settings, clips, parts, turns, timing, encoding, shape));
+        if (settings.copy == CopyMode::Always && !plan.notes.empty()) {
+            throw MediaError("--copy always: " + joined(plan.notes));
+        }
+    }
+    std::unique_ptr<Muxer> muxer;
+    if (!plan.windows.empty()) {
+        try {
+            muxer = std::make_unique<Muxer>(settings.output, settings.shownName, encoding, shape, &plan.stream);
+        } catch (const MediaError& error) {
+            if (settings.copy == CopyMode::Always) throw MediaError(std::string("--copy always: ") + error.what());
+            plan.notes.push_back(std::string("nothing copied: ") + error.what());
+            plan.windows.clear();
+        }
+    }
+    if (!muxer) muxer = std::make_unique<Muxer>(settings.output, settings.shownName, encoding, shape);
+    Muxer& output = *muxer;
+
+    // Each clip's video and sound are opened when its part begins and closed when it ends;
+    // a part entered after a copied span is read from the key frame the span ends at.
     std::vector<std::unique_ptr<VideoSource>> videos(count);
     const auto frameOf = [&](std::size_t i, std::int64_t index) {
         if (!videos[i]) {
             videos[i] = std::make_unique<VideoSource>(openClipFile(clips[i].path), clips[i].path, parts[i].origin,
                                                       parts[i].length, frameTime(clips[i], fps));
+            constexpr double kInsideTheFrame = 0.25;  // of a frame: past rounding, before the next frame
+            if (index > 0) videos[i]->readFrom((static_cast<double>(index) + kInsideTheFrame) / av_q2d(fps));
         }
         return referTo(&videos[i]->frameAt(index, fps));
     };
     std::unique_ptr<SoundTrack> track;
     std::unique_ptr<SoundFramer> framer;
-    Muxer output(settings.output, settings.shownName, encoding, shape);
     if (encoding.audio) {
         const AudioEncoding& audio = *encoding.audio;
         const auto open = [&clips, &parts, &audio](std::size_t i) { return soundOf(clips[i], parts[i], audio); };
@@ -179,28 +264,52 @@ MixSummary mixClips(const MixSettings& settings)
     const std::size_t window = static_cast<std::size_t>(threads * kFramesAheadPerThread);
 
     std::int64_t written = 0;
+    const auto soundUntilWritten = [&] {
+        if (!framer) return;
+        const std::int64_t until = av_rescale_rnd(written, static_cast<std::int64_t>(encoding.audio->sampleRate) * fps.den,
+                                                  fps.num, AV_ROUND_NEAR_INF);
+        for (FramePtr chunk = framer->next(until); chunk; chunk = framer->next(until)) output.writeAudio(*chunk);
+    };
     const auto writeNext = [&] {
         FramePtr frame = pipeline.takeNext();
         output.writeVideo(*frame, written);
         ++written;
-        if (framer) {
-            const std::int64_t until =
-                av_rescale_rnd(written, static_cast<std::int64_t>(encoding.audio->sampleRate) * fps.den, fps.num,
-                               AV_ROUND_NEAR_INF);
-            for (FramePtr chunk = framer->next(until); chunk; chunk = framer->next(until)) output.writeAudio(*chunk);
-        }
+        soundUntilWritten();
         if (settings.progress) settings.progress(written, timing.total);
+    };
+    const auto copyWindow = [&](const CopyWindow& copied) {
+        while (pipeline.inFlight() > 0) writeNext();
+        output.endEncodedSpan();
+        copyPackets(copied, clips[copied.clip].path, fps, [&](AVPacket& packet) {
+            if (settings.checkpoint) settings.checkpoint();
+            const std::int64_t shown = packet.pts + 1;
+            output.writeCopiedVideo(packet);
+            if (shown > written) {
+                written = shown;
+                soundUntilWritten();
+                if (settings.progress) settings.progress(written, timing.total);
+            }
+        });
+        written = copied.to;
     };
 
     std::size_t current = 0;  // the clip whose part the frame is in; the next one joins it in a transition
+    std::size_t nextWindow = 0;
+    std::int64_t jobs = 0;  // the pipeline numbers its frames from 0, copied ones not counted
     for (std::int64_t i = 0; i < timing.total; ++i) {
         if (settings.checkpoint) settings.checkpoint();
+        if (nextWindow < plan.windows.size() && i == plan.windows[nextWindow].from) {
+            copyWindow(plan.windows[nextWindow]);
+            i = plan.windows[nextWindow].to - 1;
+            ++nextWindow;
+            continue;
+        }
         while (current + 1 < count && i >= timing.starts[current] + timing.frames[current]) {
             videos[current].reset();
             ++current;
         }
         FrameJob job;
-        job.index = i;
+        job.index = jobs++;
         job.a = frameOf(current, i - timing.starts[current]);
         job.fitA = current > 0;
         job.turnA = turns[current];
@@ -237,6 +346,7 @@ MixSummary mixClips(const MixSettings& settings)
         summary.transitions.push_back({gridSeconds(start, summary.fps), gridSeconds(start + timing.transition, summary.fps)});
     }
     summary.transitionFrames = timing.transition;
+    if (settings.copy != CopyMode::Never) summary.copyNotes = copyNotes(plan, timing.total, fps);
     return summary;
 }
 

@@ -1,5 +1,8 @@
 #include "muxer.h"
 
+#include <algorithm>
+#include <cstring>
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -14,29 +17,50 @@ void setOption(AVCodecContext* encoder, const char* name, const std::string& val
     const int set = av_opt_set(encoder->priv_data, name, value.c_str(), 0);
     if (set < 0) throw MediaError(what + " " + value + ": " + errorText(set));
 }
+
+std::string profileName(int profile)
+{
+    switch (profile) {
+    case FF_PROFILE_H264_BASELINE:
+    case FF_PROFILE_H264_CONSTRAINED_BASELINE: return "baseline";
+    case FF_PROFILE_H264_MAIN: return "main";
+    case FF_PROFILE_H264_HIGH: return "high";
+    case FF_PROFILE_H264_HIGH_10: return "high10";
+    case FF_PROFILE_H264_HIGH_422: return "high422";
+    case FF_PROFILE_H264_HIGH_444_PREDICTIVE: return "high444";
+    default: return "";
+    }
+}
+
+// x264's settings for packets that stand beside a copied stream: other parameter set
+// ids, and the stream's delay from decode to display (B-frames, and their pyramid).
+std::string matchingParameters(const CopiedStream& copied)
+{
+    std::string reordering = "bframes=0";
+    if (copied.delay == 1) reordering = "bframes=3:b-pyramid=none";
+    if (copied.delay >= 2) reordering = "bframes=3:b-pyramid=normal";
+    return "sps-id=" + std::to_string(copied.freeId) + ":" + reordering;
+}
+
 }  // namespace
 
-Muxer::Muxer(const std::string& path, const std::string& shown, const Encoding& encoding,
-                       const VideoShape& shape)
-    : shown_(shown), packet_(newPacket())
+void Muxer::openVideoEncoder()
 {
-    check(avformat_alloc_output_context2(&muxer_, encoding.container, nullptr, path.c_str()), shown);
-
-    const VideoEncoding& v = encoding.video;
+    const VideoEncoding& v = videoEncoding_;
     video_.reset(avcodec_alloc_context3(v.codec));
     if (!video_) throw std::bad_alloc();
     AVCodecContext* ve = video_.get();
-    ve->width = shape.width;
-    ve->height = shape.height;
-    ve->sample_aspect_ratio = shape.aspect;
-    ve->time_base = av_inv_q(shape.fps);
-    ve->framerate = shape.fps;
+    ve->width = shape_.width;
+    ve->height = shape_.height;
+    ve->sample_aspect_ratio = shape_.aspect;
+    ve->time_base = av_inv_q(shape_.fps);
+    ve->framerate = shape_.fps;
     ve->pix_fmt = v.pixelFormat;
-    ve->color_range = shape.tags.range;
-    ve->colorspace = shape.tags.matrix;
-    ve->color_primaries = shape.tags.primaries;
-    ve->color_trc = shape.tags.transfer;
-    ve->chroma_sample_location = shape.tags.chromaLocation;
+    ve->color_range = shape_.tags.range;
+    ve->colorspace = shape_.tags.matrix;
+    ve->color_primaries = shape_.tags.primaries;
+    ve->color_trc = shape_.tags.transfer;
+    ve->chroma_sample_location = shape_.tags.chromaLocation;
     ve->thread_count = 0;
     if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) ve->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (v.crf) {
@@ -55,13 +79,49 @@ Muxer::Muxer(const std::string& path, const std::string& shown, const Encoding& 
     if (v.quietLibrary && std::string(v.codec->name) == "libx265") setOption(ve, "x265-params", "log-level=error", "x265");
     if (v.preset) setOption(ve, "preset", *v.preset, "--preset");
     if (std::string(v.codec->name) == "libvpx-vp9") av_opt_set_int(ve->priv_data, "row-mt", 1, 0);
+    if (!matchOptions_.empty()) {
+        const AVCodecParameters& copied = *videoStream_->codecpar;
+        setOption(ve, "profile", profileName(copied.profile), "the copied stream's profile");
+        setOption(ve, "level", std::to_string(copied.level / 10) + "." + std::to_string(copied.level % 10),
+                  "the copied stream's level");
+        setOption(ve, "x264-params", matchOptions_, "the copied stream's settings");
+    }
     const int videoOpened = avcodec_open2(ve, v.codec, nullptr);
     if (videoOpened < 0) {
-        throw MediaError(shown + ": cannot open the video encoder " + v.codec->name + ": " + errorText(videoOpened));
+        throw MediaError(shown_ + ": cannot open the video encoder " + v.codec->name +
+                         (matchOptions_.empty() ? "" : " as the copied stream's") + ": " + errorText(videoOpened));
     }
+}
+
+Muxer::Muxer(const std::string& path, const std::string& shown, const Encoding& encoding, const VideoShape& shape,
+             const CopiedStream* copied)
+    : shown_(shown), shape_(shape), videoEncoding_(encoding.video), packet_(newPacket())
+{
+    check(avformat_alloc_output_context2(&muxer_, encoding.container, nullptr, path.c_str()), shown);
     videoStream_ = avformat_new_stream(muxer_, nullptr);
     if (!videoStream_) throw std::bad_alloc();
-    check(avcodec_parameters_from_context(videoStream_->codecpar, ve), shown);
+    if (copied) {
+        check(avcodec_parameters_copy(videoStream_->codecpar, copied->parameters.get()), shown);
+        videoStream_->codecpar->codec_tag = 0;
+        matchOptions_ = matchingParameters(*copied);
+        lengthSize_ = copied->config.lengthSize;
+    }
+    openVideoEncoder();
+    AVCodecContext* ve = video_.get();
+    if (copied) {
+        encoderHeaders_.assign(ve->extradata, ve->extradata + ve->extradata_size);
+        const auto both = besideEachOther(copied->config, ve->extradata, static_cast<std::size_t>(ve->extradata_size));
+        if (!both) throw MediaError(shown + ": the encoder's parameter sets cannot stand beside the copied stream's");
+        const Bytes record = writeAvcConfig(*both);
+        AVCodecParameters* par = videoStream_->codecpar;
+        av_freep(&par->extradata);
+        par->extradata = static_cast<std::uint8_t*>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!par->extradata) throw std::bad_alloc();
+        std::memcpy(par->extradata, record.data(), record.size());
+        par->extradata_size = static_cast<int>(record.size());
+    } else {
+        check(avcodec_parameters_from_context(videoStream_->codecpar, ve), shown);
+    }
     videoStream_->time_base = ve->time_base;
     videoStream_->avg_frame_rate = shape.fps;
     videoStream_->sample_aspect_ratio = shape.aspect;
@@ -120,6 +180,14 @@ int Muxer::audioFrameSamples() const
     return kVariableFrameSamples;
 }
 
+void Muxer::write(AVPacket& packet, AVRational timeBase, AVStream* stream)
+{
+    av_packet_rescale_ts(&packet, timeBase, stream->time_base);
+    packet.stream_index = stream->index;
+    const int written = av_interleaved_write_frame(muxer_, &packet);
+    if (written < 0) throw MediaError(shown_ + ": cannot write: " + errorText(written));
+}
+
 void Muxer::send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame)
 {
     const int sent = avcodec_send_frame(encoder, frame);
@@ -128,15 +196,41 @@ void Muxer::send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame
         const int received = avcodec_receive_packet(encoder, packet_.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
         if (received < 0) throw MediaError(shown_ + ": cannot encode: " + errorText(received));
-        av_packet_rescale_ts(packet_.get(), encoder->time_base, stream->time_base);
-        packet_->stream_index = stream->index;
-        const int written = av_interleaved_write_frame(muxer_, packet_.get());
-        if (written < 0) throw MediaError(shown_ + ": cannot write: " + errorText(written));
+        if (stream == videoStream_ && lengthSize_ > 0) {
+            // Samples of a stream whose parameter sets are in its record: units behind lengths.
+            const Bytes units = lengthPrefixed(packet_->data, static_cast<std::size_t>(packet_->size), lengthSize_);
+            PacketPtr converted = newPacket();
+            check(av_new_packet(converted.get(), static_cast<int>(units.size())), shown_);
+            std::memcpy(converted->data, units.data(), units.size());
+            check(av_packet_copy_props(converted.get(), packet_.get()), shown_);
+            av_packet_unref(packet_.get());
+            write(*converted, encoder->time_base, stream);
+            continue;
+        }
+        write(*packet_, encoder->time_base, stream);
     }
+}
+
+void Muxer::writeCopiedVideo(AVPacket& packet) { write(packet, av_inv_q(shape_.fps), videoStream_); }
+
+void Muxer::endEncodedSpan()
+{
+    if (spanEnded_) return;
+    send(video_.get(), videoStream_, nullptr);
+    spanEnded_ = true;
 }
 
 void Muxer::writeVideo(AVFrame& frame, std::int64_t index)
 {
+    if (spanEnded_) {
+        openVideoEncoder();
+        const AVCodecContext* ve = video_.get();
+        if (!encoderHeaders_.empty() && !std::equal(encoderHeaders_.begin(), encoderHeaders_.end(), ve->extradata,
+                                                     ve->extradata + ve->extradata_size)) {
+            throw MediaError(shown_ + ": the encoder's parameter sets changed from one encoded span to the next");
+        }
+        spanEnded_ = false;
+    }
     frame.pts = index;
     send(video_.get(), videoStream_, &frame);
 }
@@ -145,7 +239,7 @@ void Muxer::writeAudio(AVFrame& frame) { send(audio_.get(), audioStream_, &frame
 
 void Muxer::finish()
 {
-    send(video_.get(), videoStream_, nullptr);
+    endEncodedSpan();
     if (audio_) send(audio_.get(), audioStream_, nullptr);
     const int trailer = av_write_trailer(muxer_);
     if (trailer < 0) throw MediaError(shown_ + ": cannot finish the file: " + errorText(trailer));

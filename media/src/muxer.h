@@ -5,8 +5,9 @@
 // run's file from the user's name, is the caller's business.
 #include <string>
 
-#include "encoding_choice.h"
 #include "colour_tags.h"
+#include "copy_plan.h"
+#include "encoding_choice.h"
 
 namespace tubeoff::media {
 
@@ -20,8 +21,13 @@ struct VideoShape {
 
 class Muxer {
 public:
-    // Writes to path in the container chosen for shown (OUT as the user named it).
-    Muxer(const std::string& path, const std::string& shown, const Encoding& encoding, const VideoShape& shape);
+    // Writes to path in the container chosen for shown (OUT as the user named it). With
+    // copied, the video stream is that stream, and the video encoder is set up to write
+    // packets that stand beside its own: its profile, level and reordering, parameter sets
+    // of other ids listed beside the stream's. Throws MediaError when that encoder cannot
+    // be set up, before anything is written.
+    Muxer(const std::string& path, const std::string& shown, const Encoding& encoding, const VideoShape& shape,
+          const CopiedStream* copied = nullptr);
     ~Muxer();
     Muxer(const Muxer&) = delete;
     Muxer& operator=(const Muxer&) = delete;
@@ -30,6 +36,11 @@ public:
     // samples; the muxer interleaves the packets.
     void writeVideo(AVFrame& frame, std::int64_t index);
     void writeAudio(AVFrame& frame);
+    // A packet of a copied stream; its timestamps and duration count output frames.
+    void writeCopiedVideo(AVPacket& packet);
+    // Ends the encoded span: the encoder's last packets are written, and the next frame
+    // starts a new span with a new encoder (its first frame a key frame).
+    void endEncodedSpan();
     // Samples per audio frame the encoder takes (the last frame may be shorter).
     int audioFrameSamples() const;
 
@@ -40,9 +51,17 @@ public:
     std::string audioCodecName() const;
 
 private:
+    void openVideoEncoder();
     void send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame);
+    void write(AVPacket& packet, AVRational timeBase, AVStream* stream);
 
     std::string shown_;
+    VideoShape shape_;
+    VideoEncoding videoEncoding_;
+    std::string matchOptions_;  // x264 parameters that match the copied stream, if any
+    int lengthSize_ = 0;        // of each unit's length in a copied H.264 stream's samples
+    Bytes encoderHeaders_;      // the first encoder's parameter sets
+    bool spanEnded_ = false;
     AVFormatContext* muxer_ = nullptr;
     CodecPtr video_;
     CodecPtr audio_;

@@ -102,12 +102,19 @@ bool VideoSource::decodeNext(FramePtr& into)
     }
 }
 
+void VideoSource::readFrom(double seconds)
+{
+    if (current_ || !(seconds > 0.0)) return;
+    readFrom_ = seconds;
+    sought_ = seekNear(origin_ + seconds);
+}
+
 const AVFrame& VideoSource::frameAt(std::int64_t gridIndex, AVRational fps)
 {
     if (!current_) {
         decodeFirst();
         // A seek that landed past the origin is undone: the clip is read from its start.
-        if (sought_ && firstSeconds_ > 0.5 * frameSeconds_) {
+        if (sought_ && firstSeconds_ > readFrom_ + 0.5 * frameSeconds_) {
             sought_ = false;
             if (!seekNear(startSeconds_)) throw MediaError(path_ + ": cannot seek back to its start");
             draining_ = false;

@@ -21,6 +21,10 @@ public:
     // its length (a file cut short).
     const AVFrame& frameAt(std::int64_t gridIndex, AVRational fps);
 
+    // Before the first frameAt: reading starts at the key frame at or before seconds from
+    // the origin, for a caller that needs no earlier frame.
+    void readFrom(double seconds);
+
 private:
     bool seekNear(double seconds);    // to the key frame at or before seconds of the stream's time
     void decodeFirst();               // current_ and next_ from where reading stands
@@ -48,6 +52,7 @@ private:
     bool sought_ = false;        // reading began at a seek to the origin
     double startSeconds_ = 0.0;  // the stream's first timestamp
     double firstSeconds_ = 0.0;  // the first frame decoded, from the origin
+    double readFrom_ = 0.0;      // where reading was asked to start, from the origin
 };
 
 }  // namespace tubeoff::media

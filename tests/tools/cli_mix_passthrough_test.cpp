@@ -92,28 +92,6 @@ void makeClip(const std::string& name, const std::string& folder)
 
 const std::string& clip(const std::string& name) { return madeClip(name, makeClip); }
 
-// The MD5 of every decoded frame of file's video as stored (its own pixel format), with
-// ffmpeg's input options (such as -noautorotate) and filters.
-std::vector<std::string> frameDigests(const std::string& file, const std::string& folder,
-                                      const std::vector<std::string>& inputOptions = {},
-                                      const std::string& filters = "")
-{
-    std::vector<std::string> args = {"-v", "error", "-nostdin"};
-    args.insert(args.end(), inputOptions.begin(), inputOptions.end());
-    args.insert(args.end(), {"-i", file, "-map", "0:v:0", "-fps_mode", "passthrough"});
-    if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
-    args.insert(args.end(), {"-f", "framemd5", "-"});
-    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH, args, folder);
-    if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
-    std::vector<std::string> digests;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        digests.push_back(line.substr(line.rfind(',') + 1));
-    }
-    return digests;
-}
-
 RunResult mix(const std::string& a, const std::string& b, const std::string& out, const std::string& folder,
               const std::vector<std::string>& extra)
 {

@@ -106,23 +106,6 @@ std::vector<std::string> lossless(std::vector<std::string> extra)
     return extra;
 }
 
-// A decoded picture (R, G, B, top line first) as frame memory, and back.
-std::vector<std::uint8_t> toFrameMemory(const std::uint8_t* picture, std::int32_t width, std::int32_t height)
-{
-    const std::int32_t stride = rowStrideFor(width);
-    std::vector<std::uint8_t> memory(static_cast<std::size_t>(stride) * height, 0);
-    pictureToFrameMemory(picture, PictureFormat::Rgb, width, height, memory.data(), stride, RowOrder::BottomUp);
-    return memory;
-}
-
-std::vector<std::uint8_t> toPicture(const std::vector<std::uint8_t>& memory, std::int32_t width, std::int32_t height)
-{
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 3);
-    frameMemoryToPicture(memory.data(), rowStrideFor(width), RowOrder::BottomUp, width, height, picture.data(),
-                         PictureFormat::Rgb);
-    return picture;
-}
-
 bool sameFrame(const RawFrames& frames, std::size_t index, const std::uint8_t* expected)
 {
     return std::memcmp(frames.frame(index), expected, frames.frameBytes()) == 0;
@@ -152,14 +135,10 @@ TEST(MixClips, TransitionFramesAreRenderFrameOnTheDecodedClipsAndTheRestPassesTh
               "width=66\nheight=50\nr_frame_rate=25/1\n");
 
     for (std::size_t i = 0; i < offset; ++i) EXPECT_TRUE(sameFrame(out, i, a.frame(i))) << "frame " << i;
-    std::vector<std::uint8_t> rendered(static_cast<std::size_t>(rowStrideFor(kWidth)) * kHeight, 0);
     for (std::size_t k = 0; k < n; ++k) {
-        const std::vector<std::uint8_t> frameA = toFrameMemory(a.frame(offset + k), kWidth, kHeight);
-        const std::vector<std::uint8_t> frameB = toFrameMemory(b.frame(k), kWidth, kHeight);
         const float progress = static_cast<float>(static_cast<double>(k) / static_cast<double>(n - 1));
-        renderFrame(makeWorkArea(rendered.data(), frameA.data(), frameB.data(), kWidth, 0, 0, kWidth, kHeight),
-                    progress);
-        EXPECT_TRUE(sameFrame(out, offset + k, toPicture(rendered, kWidth, kHeight).data()))
+        const std::vector<std::uint8_t> rendered = renderedPicture(a.frame(offset + k), b.frame(k), kWidth, kHeight, progress);
+        EXPECT_TRUE(sameFrame(out, offset + k, rendered.data()))
             << "transition frame " << k << " at " << describeProgress(progress);
     }
     for (std::size_t i = offset + n; i < out.count(); ++i) {

@@ -5,11 +5,15 @@
 #include <cstring>
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "run_tool.h"
+#include "tubeoff/frame_conversion.h"
+#include "tubeoff/frame_layout.h"
+#include "tubeoff/timeline.h"
 
 #ifndef TUBEOFF_FFMPEG_PATH
 #error "TUBEOFF_FFMPEG_PATH must name ffmpeg"
@@ -73,6 +77,56 @@ inline RawFrames decodeFrames(const std::string& file, std::int32_t width, std::
     frames.height = height;
     frames.bytes = readBytes(folder + "/frames.raw");
     return frames;
+}
+
+// The MD5 of every decoded frame of file's video as stored (its own pixel format), with
+// ffmpeg's input options (such as -noautorotate) and filters.
+inline std::vector<std::string> frameDigests(const std::string& file, const std::string& folder,
+                                      const std::vector<std::string>& inputOptions = {},
+                                      const std::string& filters = "")
+{
+    std::vector<std::string> args = {"-v", "error", "-nostdin"};
+    args.insert(args.end(), inputOptions.begin(), inputOptions.end());
+    args.insert(args.end(), {"-i", file, "-map", "0:v:0", "-fps_mode", "passthrough"});
+    if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
+    args.insert(args.end(), {"-f", "framemd5", "-"});
+    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH, args, folder);
+    if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+    std::vector<std::string> digests;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        digests.push_back(line.substr(line.rfind(',') + 1));
+    }
+    return digests;
+}
+
+// A decoded picture (R, G, B, top line first) as frame memory, and back.
+inline std::vector<std::uint8_t> toFrameMemory(const std::uint8_t* picture, std::int32_t width, std::int32_t height)
+{
+    const std::int32_t stride = rowStrideFor(width);
+    std::vector<std::uint8_t> memory(static_cast<std::size_t>(stride) * height, 0);
+    pictureToFrameMemory(picture, PictureFormat::Rgb, width, height, memory.data(), stride, RowOrder::BottomUp);
+    return memory;
+}
+
+inline std::vector<std::uint8_t> toPicture(const std::vector<std::uint8_t>& memory, std::int32_t width, std::int32_t height)
+{
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 3);
+    frameMemoryToPicture(memory.data(), rowStrideFor(width), RowOrder::BottomUp, width, height, picture.data(),
+                         PictureFormat::Rgb);
+    return picture;
+}
+
+// renderFrame on two decoded pictures at progress, as a decoded picture.
+inline std::vector<std::uint8_t> renderedPicture(const std::uint8_t* a, const std::uint8_t* b, std::int32_t width,
+                                                 std::int32_t height, float progress)
+{
+    const std::vector<std::uint8_t> frameA = toFrameMemory(a, width, height);
+    const std::vector<std::uint8_t> frameB = toFrameMemory(b, width, height);
+    std::vector<std::uint8_t> rendered(frameA.size(), 0);
+    renderFrame(makeWorkArea(rendered.data(), frameA.data(), frameB.data(), width, 0, 0, width, height), progress);
+    return toPicture(rendered, width, height);
 }
 
 // The first sound stream mixed down to one channel at its own rate.

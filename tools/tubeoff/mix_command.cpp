@@ -122,6 +122,7 @@ void runMixCommand(const MixOptions& options)
 
     // The report goes where the video does not: stderr when the video is standard output.
     std::FILE* report = pending && pending->kind() == OutputKind::StandardOutput ? stderr : stdout;
+    for (const std::string& note : summary.copyNotes) std::fprintf(stderr, "copy: %s\n", note.c_str());
     const double fps = static_cast<double>(summary.fps.num) / static_cast<double>(summary.fps.den);
     std::fprintf(report, "wrote %s: %s, %lld frames at %.6g fps, %dx%d, %s, %s%s%s\n", options.output.c_str(),
                  media::clockText(summary.duration).c_str(), static_cast<long long>(summary.frames), fps,

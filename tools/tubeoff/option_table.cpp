@@ -159,6 +159,23 @@ std::vector<OptionRow> makeTable()
          "audio bit rate in bits per second, 128k or 128000\n"
          "(default 192k)",
          [](Invocation& inv, V v) { inv.mix.settings.audioBitrate = bitRate(v); }},
+        {"--copy", nullptr, "auto|never|always", kMixCommand, HelpGroup::Encoding,
+         "copy each clip's own video packets between its transitions\n"
+         "into OUT where its stream can stand as OUT's (H.264 by\n"
+         "libx264 into .mp4 .mov .mkv; the same size, pixel format,\n"
+         "colours and frame rate; later clips with the first one's\n"
+         "parameter sets): only the frames from the key frame before\n"
+         "each transition to the key frame after it are encoded. auto\n"
+         "copies what it can and says on stderr what it encodes and\n"
+         "why; always fails where a clip cannot be copied; never\n"
+         "encodes every frame (default never)",
+         [](Invocation& inv, V v) {
+             inv.mix.settings.copy = choiceOf<media::CopyMode>(v,
+                                                {{"auto", media::CopyMode::Auto},
+                                                 {"never", media::CopyMode::Never},
+                                                 {"always", media::CopyMode::Always}},
+                                                "is not auto, never or always");
+         }},
 
         // mix: running
         {"--jobs", nullptr, "N", kMixCommand, HelpGroup::Running,

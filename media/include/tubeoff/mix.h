@@ -21,6 +21,10 @@ public:
 };
 
 enum class Fit { Pad, Crop, Stretch };
+// Copy: each clip's video packets between its transitions go into the output as they
+// are where the stream allows (Auto), never (Never), or the mix fails where one cannot
+// (Always).
+enum class CopyMode { Auto, Never, Always };
 
 struct Rational {
     std::int64_t num = 0;
@@ -69,6 +73,7 @@ struct MixSettings {
     std::optional<std::int64_t> audioBitrate;  // bits per second
 
     bool autorotate = true;  // clips turned upright as their display matrix or rotate tag says
+    CopyMode copy = CopyMode::Never;
 
     std::int32_t jobs = 1;  // threads rendering and converting frames
     bool verbose = false;   // FFmpeg's own log lines on stderr; otherwise it stays silent
@@ -95,6 +100,7 @@ struct MixSummary {
     };
     std::vector<Transition> transitions;  // one per join, in order
     std::int64_t transitionFrames = 0;
+    std::vector<std::string> copyNotes;  // with copying on: what was copied, what re-encoded and why
 };
 
 // Checks every setting and input before writing, then writes settings.output.

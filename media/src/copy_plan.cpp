@@ -1,0 +1,255 @@
+#include "copy_plan.h"
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "clip_input.h"
+#include "clip_probe.h"
+
+namespace tubeoff::media {
+
+namespace {
+
+constexpr double kOnGrid = 0.05;              // of a frame: how far a timestamp may lie from the grid
+constexpr std::uint32_t kMostParameterId = 31;  // x264 numbers its SPS and PPS alike, SPS ids end at 31
+
+InputPtr openVideoOnly(const std::string& path, int& index);
+
+struct IndexedPacket {
+    std::int64_t frame = 0;  // on the output's grid, from the part's start
+    std::int64_t dtsFrame = 0;
+    bool key = false;
+};
+
+struct ClipPackets {
+    ParametersPtr parameters;
+    AVRational timeBase{1, 1};
+    std::vector<IndexedPacket> packets;  // in decode order
+    bool onGrid = true;
+};
+
+// A timestamp as an output frame from the part's start; false when it lies off the grid.
+bool gridFrame(std::int64_t stamp, AVRational timeBase, double origin, AVRational fps, std::int64_t& frame)
+{
+    if (stamp == AV_NOPTS_VALUE) return false;
+    const double frames = (static_cast<double>(stamp) * av_q2d(timeBase) - origin) * av_q2d(fps);
+    constexpr double kMostFrames = 1e12;
+    if (!(std::fabs(frames) < kMostFrames)) return false;
+    const double nearest = std::floor(frames + 0.5);
+    frame = static_cast<std::int64_t>(nearest);
+    return std::fabs(frames - nearest) < kOnGrid;
+}
+
+ClipPackets readPackets(const CopyClip& clip, AVRational fps)
+{
+    int index = -1;
+    InputPtr input = openVideoOnly(clip.path, index);
+    ClipPackets read;
+    const AVStream* stream = input->streams[index];
+    read.parameters.reset(avcodec_parameters_alloc());
+    if (!read.parameters) throw std::bad_alloc();
+    check(avcodec_parameters_copy(read.parameters.get(), stream->codecpar), clip.path);
+    read.timeBase = stream->time_base;
+    PacketPtr packet = newPacket();
+    for (;;) {
+        const int status = readStreamPacket(*input, index, *packet);
+        if (status == AVERROR_EOF) break;
+        if (status < 0) throw MediaError(clip.path + ": cannot read its video packets: " + errorText(status));
+        IndexedPacket indexed;
+        indexed.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        const bool pts = gridFrame(packet->pts, read.timeBase, clip.originSeconds, fps, indexed.frame);
+        const bool dts = gridFrame(packet->dts, read.timeBase, clip.originSeconds, fps, indexed.dtsFrame);
+        read.onGrid = read.onGrid && pts && dts;
+        read.packets.push_back(indexed);
+        av_packet_unref(packet.get());
+    }
+    return read;
+}
+
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Why the clip's stream cannot stand as the output's, or "" when it can.
+std::string streamMismatch(const CopyRequest& request, const CopyClip& clip, const AVCodecParameters& p)
+{
+    if (clip.still) return "it is a still picture";
+    if (!clip.upright) return "it is turned upright";
+    if (p.codec_id != request.codec) {
+        return std::string("its video is ") + avcodec_get_name(p.codec_id) + ", the output's " +
+               avcodec_get_name(request.codec);
+    }
+    if (p.codec_id != AV_CODEC_ID_H264) return std::string("only H.264 video is copied, not ") + avcodec_get_name(p.codec_id);
+    if (request.encoderName != "libx264") return "only libx264 is set up to match a stream, not " + request.encoderName;
+    if (request.containerName.find("mp4") == std::string::npos && request.containerName.find("mov") == std::string::npos &&
+        request.containerName.find("matroska") == std::string::npos) {
+        return "the " + request.containerName + " container is not one whose parameter sets are set up here";
+    }
+    if (!parseAvcConfig(p.extradata, static_cast<std::size_t>(p.extradata_size))) {
+        return "its parameter sets are not in an avcC record";
+    }
+    if (p.width != request.width || p.height != request.height) {
+        return "its size " + sizeText(p.width, p.height) + " is not the output's " + sizeText(request.width, request.height);
+    }
+    if (p.format != request.pixelFormat) return "its pixel format is not the output's";
+    const AVRational aspect = p.sample_aspect_ratio.num > 0 ? p.sample_aspect_ratio : AVRational{1, 1};
+    if (av_cmp_q(aspect, request.aspect) != 0) return "its pixel aspect is not the output's";
+    ColourTags tags{p.color_range, p.color_space, p.color_primaries, p.color_trc, p.chroma_location};
+    const ColourTags read = readingTags(tags, static_cast<AVPixelFormat>(p.format));
+    if (!sameColours(read, request.tags) || read.primaries != request.tags.primaries ||
+        read.transfer != request.tags.transfer) {
+        return "its colour tags are not the output's";
+    }
+    return "";
+}
+
+// The clip's window, or why it has none.
+std::string findWindow(const CopyClip& clip, const ClipPackets& read, CopyWindow& window, int& delay)
+{
+    if (!read.onGrid) return "its timestamps are not on the output's frame grid";
+    const std::vector<IndexedPacket>& packets = read.packets;
+    std::int64_t last = -1;
+    std::set<std::int64_t> keys;
+    for (const IndexedPacket& p : packets) {
+        last = std::max(last, p.frame);
+        if (p.key) keys.insert(p.frame + clip.start);
+    }
+    const auto from = keys.lower_bound(clip.passFrom);
+    if (from == keys.end() || *from >= clip.passTo) return "it has no key frame between its transitions";
+    std::int64_t to = -1;
+    for (const std::int64_t key : keys) {
+        if (key > *from && key <= clip.passTo) to = key;
+    }
+    if (clip.endsWithClip && last + 1 + clip.start == clip.passTo) to = clip.passTo;
+    if (to <= *from) return "it has no second key frame between its transitions";
+
+    // Decode order: the window's packets follow each other and show exactly its frames.
+    std::size_t first = 0;
+    while (first < packets.size() && !(packets[first].key && packets[first].frame + clip.start == *from)) ++first;
+    std::set<std::int64_t> shown;
+    std::size_t end = first;
+    for (; end < packets.size() && packets[end].frame + clip.start < to; ++end) {
+        const std::int64_t frame = packets[end].frame + clip.start;
+        if (frame < *from || !shown.insert(frame).second) return "its groups of pictures are open";
+    }
+    if (static_cast<std::int64_t>(shown.size()) != to - *from) return "frames are missing from its stream";
+    for (std::size_t j = 0; j < first; ++j) {
+        if (packets[j].frame + clip.start >= *from) return "its groups of pictures are open";
+    }
+    for (std::size_t j = end; j < packets.size(); ++j) {
+        if (packets[j].frame + clip.start < to) return "its groups of pictures are open";
+    }
+    const std::int64_t windowDelay = packets[first].frame - packets[first].dtsFrame;
+    for (std::size_t j = first; j < end; ++j) {
+        if (packets[j].dtsFrame - packets[first].dtsFrame != static_cast<std::int64_t>(j - first)) {
+            return "its decode timestamps are not one frame apart";
+        }
+    }
+    if (delay >= 0 && windowDelay != delay) return "its frames are reordered unlike the first clip's";
+    delay = static_cast<int>(windowDelay);
+    window.from = *from;
+    window.to = to;
+    window.first = static_cast<std::int64_t>(first);
+    window.count = static_cast<std::int64_t>(end - first);
+    window.shift = clip.start;
+    window.timeBase = read.timeBase;
+    window.originSeconds = clip.originSeconds;
+    return "";
+}
+
+std::uint32_t firstFreeId(const AvcConfig& config)
+{
+    std::uint32_t free = 0;
+    for (const std::vector<Bytes>* units : {&config.sps, &config.pps}) {
+        for (const Bytes& unit : *units) free = std::max(free, parameterSetId(unit).value_or(kMostParameterId) + 1);
+    }
+    return free;
+}
+
+bool sameBytes(const AVCodecParameters& a, const AVCodecParameters& b)
+{
+    return a.extradata_size == b.extradata_size &&
+           (a.extradata_size == 0 || std::memcmp(a.extradata, b.extradata, static_cast<std::size_t>(a.extradata_size)) == 0);
+}
+
+InputPtr openVideoOnly(const std::string& path, int& index)
+{
+    InputPtr input = openClipFile(path);
+    index = videoStreamOf(*input, path);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return input;
+}
+
+}  // namespace
+
+void copyPackets(const CopyWindow& window, const std::string& path, AVRational fps,
+                 const std::function<void(AVPacket& packet)>& write)
+{
+    int index = -1;
+    InputPtr input = openVideoOnly(path, index);
+    PacketPtr packet = newPacket();
+    for (std::int64_t n = 0; n < window.first + window.count; ++n) {
+        const int status = readStreamPacket(*input, index, *packet);
+        if (status < 0) throw MediaError(path + ": cannot read its video packets: " + errorText(status));
+        if (n >= window.first) {
+            std::int64_t frame = 0;
+            std::int64_t dtsFrame = 0;
+            gridFrame(packet->pts, window.timeBase, window.originSeconds, fps, frame);
+            gridFrame(packet->dts, window.timeBase, window.originSeconds, fps, dtsFrame);
+            packet->pts = frame + window.shift;
+            packet->dts = dtsFrame + window.shift;
+            packet->duration = 1;
+            packet->pos = -1;
+            write(*packet);
+        }
+        av_packet_unref(packet.get());
+    }
+}
+
+CopyPlan planCopy(const CopyRequest& request)
+{
+    CopyPlan plan;
+    int delay = -1;
+    const AVCodecParameters* base = nullptr;
+    for (std::size_t c = 0; c < request.clips.size(); ++c) {
+        const CopyClip& clip = request.clips[c];
+        const std::string name = "clip " + std::to_string(c + 1) + " (" + clip.path + ")";
+        if (c > 0 && !base) {
+            plan.notes.push_back(name + " is not copied, as the first clip is not");
+            continue;
+        }
+        ClipPackets read;
+        std::string why;
+        if (clip.still) {
+            why = "it is a still picture";
+        } else {
+            read = readPackets(clip, request.fps);
+            why = streamMismatch(request, clip, *read.parameters);
+        }
+        if (why.empty() && base && !sameBytes(*base, *read.parameters)) why = "its parameter sets are not the first clip's";
+        CopyWindow window;
+        window.clip = c;
+        if (why.empty()) why = findWindow(clip, read, window, delay);
+        if (c == 0 && why.empty()) {
+            const auto config = parseAvcConfig(read.parameters->extradata, static_cast<std::size_t>(read.parameters->extradata_size));
+            plan.stream.config = *config;
+            plan.stream.freeId = firstFreeId(*config);
+            if (plan.stream.freeId > kMostParameterId) why = "its parameter sets leave no id free";
+        }
+        if (!why.empty()) {
+            plan.notes.push_back(name + " is not copied: " + why);
+            continue;
+        }
+        if (c == 0) {
+            plan.stream.parameters = std::move(read.parameters);
+            base = plan.stream.parameters.get();
+        }
+        plan.windows.push_back(window);
+    }
+    plan.stream.delay = delay < 0 ? 0 : delay;
+    if (plan.windows.empty()) plan.stream.parameters.reset();
+    return plan;
+}
+
+}  // namespace tubeoff::media

@@ -1,0 +1,201 @@
+// tubeoff mix --copy: H.264 clips of one encoder's settings keep their own packets
+// outside the groups of pictures around the transition; the encoded span between them
+// decodes as part of the same stream. Clips that cannot be copied are encoded, and say so.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "mix_clips.h"
+#include "run_tool.h"
+
+namespace tubeoff::testing {
+namespace {
+
+constexpr std::int32_t kWidth = 96;
+constexpr std::int32_t kHeight = 64;
+
+// 3 s at 25 fps with a key frame every 25 frames, lossless 4:4:4 H.264 and AAC sound.
+void makeClip(const std::string& name, const std::string& folder)
+{
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    std::vector<std::string> picture = {"testsrc2=s=" + size};
+    std::vector<std::string> video = {"-c:v", "libx264", "-qp", "0", "-g", "25", "-pix_fmt", "yuv444p"};
+    std::string tone = "440";
+    if (name == "b.mp4" || name == "b.mkv") {
+        picture = {"testsrc=s=" + size};
+        tone = "1000";
+    } else if (name == "b_size.mp4") {
+        picture = {"testsrc=s=80x64"};
+    } else if (name == "b_codec.mp4") {
+        picture = {"testsrc=s=" + size};
+        video = {"-c:v", "mpeg4", "-g", "25"};
+    } else if (name == "b_settings.mp4") {
+        picture = {"testsrc=s=" + size};
+        video = {"-c:v", "libx264", "-crf", "20", "-g", "25", "-pix_fmt", "yuv444p"};
+    } else if (name != "a.mp4" && name != "a.mkv") {
+        throw std::runtime_error("no such clip " + name);
+    }
+    std::vector<std::string> args = {"-f", "lavfi", "-i", picture[0] + ":r=25:d=3", "-f", "lavfi", "-i",
+                                     "sine=f=" + tone + ":r=48000:d=3", "-c:a", "aac"};
+    args.insert(args.end(), video.begin(), video.end());
+    args.push_back(name);
+    runFfmpeg(args, folder);
+}
+
+const std::string& clip(const std::string& name) { return madeClip(name, makeClip); }
+
+// The MD5 of each video packet as stored, in decode order.
+std::vector<std::string> packetDigests(const std::string& file, const std::string& folder)
+{
+    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH,
+                                     {"-v", "error", "-nostdin", "-i", file, "-map", "0:v:0", "-c", "copy", "-f",
+                                      "framemd5", "-"},
+                                     folder);
+    if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+    std::vector<std::string> digests;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '#') digests.push_back(line.substr(line.rfind(',') + 1));
+    }
+    return digests;
+}
+
+// What ffmpeg says decoding the whole file: nothing when every packet decodes.
+std::string decodeErrors(const std::string& file, const std::string& folder)
+{
+    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH, {"-v", "error", "-nostdin", "-i", file, "-f", "null", "-"},
+                                     folder);
+    return run.err + (run.exitCode == 0 ? "" : "exit " + std::to_string(run.exitCode));
+}
+
+// The shown frames' times, as ffprobe reads them, in frames of 1/25 s.
+std::vector<double> frameTimes(const std::string& file, const std::string& folder)
+{
+    const RunResult run = runProgram(TUBEOFF_FFPROBE_PATH,
+                                     {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
+                                      "csv=p=0", file},
+                                     folder);
+    if (run.exitCode != 0) throw std::runtime_error("ffprobe failed: " + run.err);
+    std::vector<double> times;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) times.push_back(std::stod(line) * 25.0);
+    }
+    return times;
+}
+
+RunResult mix(const std::string& b, const std::string& out, const std::string& folder,
+              const std::vector<std::string>& extra, const std::string& a = "a.mp4")
+{
+    std::vector<std::string> args = {"mix", clip(a), clip(b), "-o", out, "--quiet", "--duration", "0.6",
+                                     "--crf", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runTubeoff(args, folder);
+}
+
+// A's 75 frames, the transition over its last 15 (output frames 60-74), then B from its
+// frame 15: key frames at A's 0, 25, 50 and B's 0, 25, 50, so A's packets up to frame 50
+// and B's from its frame 25 (output frame 85) are copied; 50-84 are encoded.
+constexpr std::size_t kTotal = 135;
+constexpr std::size_t kOffset = 60;
+constexpr std::size_t kTransition = 15;
+constexpr std::size_t kCopiedA = 50;
+constexpr std::size_t kCopiedBFrom = 85;
+
+TEST(MixCopy, MatchingH264ClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
+{
+    for (const char* container : {"mp4", "mkv"}) {
+        SCOPED_TRACE(container);
+        const std::string a = std::string("a.") + container;
+        const std::string b = std::string("b.") + container;
+        const std::string out = std::string("out.") + container;
+        ScratchFolder work;
+        const RunResult run = mix(b, out, work.path(), {"--copy", "always"}, a);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("copy: video 0:00.000 to 0:02.000 (50 frames): copied from clip 1"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("copy: video 0:02.000 to 0:03.400 (35 frames): encoded"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("copy: video 0:03.400 to 0:05.400 (50 frames): copied from clip 2"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(decodeErrors(work.file(out), work.path()), "");
+
+        const std::vector<std::string> packetsA = packetDigests(clip(a), work.path());
+        const std::vector<std::string> packetsB = packetDigests(clip(b), work.path());
+        const std::vector<std::string> packets = packetDigests(work.file(out), work.path());
+        ASSERT_EQ(packets.size(), kTotal);
+        for (std::size_t i = 0; i < kCopiedA; ++i) EXPECT_EQ(packets[i], packetsA[i]) << "packet " << i;
+        for (std::size_t i = kCopiedBFrom; i < kTotal; ++i) {
+            EXPECT_EQ(packets[i], packetsB[i - kOffset]) << "packet " << i;
+        }
+
+        // Every frame shown once, one frame apart, across both joins (Matroska starts the
+        // whole file later by the sound encoder's priming).
+        const std::vector<double> times = frameTimes(work.file(out), work.path());
+        ASSERT_EQ(times.size(), kTotal);
+        for (std::size_t i = 0; i < kTotal; ++i) {
+            EXPECT_NEAR(times[i] - times[0], static_cast<double>(i), 0.01) << "frame " << i;
+        }
+
+        // Lossless throughout: A's and B's frames as decoded, the transition as rendered
+        // (its frames through 4:4:4 YUV and back, a byte or two off).
+        const std::vector<std::string> framesA = frameDigests(clip(a), work.path());
+        const std::vector<std::string> framesB = frameDigests(clip(b), work.path());
+        const std::vector<std::string> frames = frameDigests(work.file(out), work.path());
+        ASSERT_EQ(frames.size(), kTotal);
+        for (std::size_t i = 0; i < kOffset; ++i) EXPECT_EQ(frames[i], framesA[i]) << "frame " << i;
+        for (std::size_t i = kOffset + kTransition; i < kTotal; ++i) {
+            EXPECT_EQ(frames[i], framesB[i - kOffset]) << "frame " << i;
+        }
+        ScratchFolder decodeA, decodeB, decodeOut;
+        const RawFrames rgbA = decodeFrames(clip(a), kWidth, kHeight, decodeA.path());
+        const RawFrames rgbB = decodeFrames(clip(b), kWidth, kHeight, decodeB.path());
+        const RawFrames rgbOut = decodeFrames(work.file(out), kWidth, kHeight, decodeOut.path());
+        for (std::size_t k = 0; k < kTransition; ++k) {
+            const float progress = static_cast<float>(static_cast<double>(k) / static_cast<double>(kTransition - 1));
+            const std::vector<std::uint8_t> rendered =
+                renderedPicture(rgbA.frame(kOffset + k), rgbB.frame(k), kWidth, kHeight, progress);
+            int largest = 0;
+            for (std::size_t j = 0; j < rendered.size(); ++j) {
+                largest = std::max(largest, std::abs(int{rendered[j]} - int{rgbOut.frame(kOffset + k)[j]}));
+            }
+            EXPECT_LE(largest, 3) << "transition frame " << k;
+        }
+    }
+}
+
+struct Fallback {
+    const char* name;
+    std::string b;
+    std::string because;  // in the note on clip 2
+};
+
+TEST(MixCopy, ClipsThatCannotBeCopiedAreEncodedAndSaySoOrAreRefusedWithAlways)
+{
+    const Fallback cases[] = {
+        {"another size", "b_size.mp4", "clip 2 (" + clip("b_size.mp4") + ") is not copied: its size 80x64"},
+        {"another codec", "b_codec.mp4", "is not copied: its video is mpeg4, the output's h264"},
+        {"other encoder settings (profile and parameter sets)", "b_settings.mp4",
+         "is not copied: its parameter sets are not the first clip's"},
+    };
+    for (const Fallback& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder work;
+        const RunResult run = mix(c.b, "out.mp4", work.path(), {"--copy", "auto"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find(c.because), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("copied from clip 1"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("copied from clip 2"), std::string::npos) << run.err;
+        EXPECT_EQ(decodeErrors(work.file("out.mp4"), work.path()), "");
+        EXPECT_EQ(frameDigests(work.file("out.mp4"), work.path()).size(), kTotal);
+
+        ScratchFolder refused;
+        const RunResult always = mix(c.b, "out.mp4", refused.path(), {"--copy", "always"});
+        EXPECT_EQ(always.exitCode, 2);
+        EXPECT_NE(always.err.find("--copy always: "), std::string::npos) << always.err;
+        EXPECT_NE(always.err.find(c.because), std::string::npos) << always.err;
+        EXPECT_TRUE(refused.listing().empty());
+    }
+}
+
+}  // namespace
+}  // namespace tubeoff::testing
