@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -52,6 +53,17 @@ inline int runLogged(const std::vector<std::string>& args, const std::string& lo
     }
     if (!WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs melt as runLogged does. On a loaded machine melt now and then ends at once with
+// status 0 and no frame written (its consumer stops before the first frame); such a run
+// is tried once more, with the first run's log kept beside as LOG.first.
+inline int runMelt(const std::vector<std::string>& args, const std::string& log, const std::string& firstFrame)
+{
+    const int status = runLogged(args, log);
+    if (status != 0 || access(firstFrame.c_str(), F_OK) == 0) return status;
+    std::rename(log.c_str(), (log + ".first").c_str());
+    return runLogged(args, log);
 }
 
 inline std::string readText(const std::string& path)

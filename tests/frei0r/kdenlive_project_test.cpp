@@ -234,10 +234,10 @@ std::vector<Picture> render(const Variant& v)
     const std::string project = (out / "project.kdenlive").string();
     std::ofstream(project) << projectXml(installed->dir, values);
     const std::string log = (out / "melt.log").string();
-    const int status = runLogged(
-        {*installed->melt, "-quiet", "xml:" + project, "-consumer", "avformat:" + (out / "out_%03d.png").string(),
+    const int status = runMelt(
+        {*installed->melt, "-progress", "xml:" + project, "-consumer", "avformat:" + (out / "out_%03d.png").string(),
          "vcodec=png", "real_time=0"},
-        log);
+        log, framePath(out, "out", 1));
     if (status != 0) {
         ADD_FAILURE() << "melt failed on " << project << ":\n" << readText(log);
         return {};
@@ -247,7 +247,7 @@ std::vector<Picture> render(const Variant& v)
         // The image writer numbers its files from 1.
         std::optional<Picture> frame = readPng(framePath(out, "out", i + 1));
         if (!frame) {
-            ADD_FAILURE() << "melt wrote no frame " << i << " in " << out;
+            ADD_FAILURE() << "melt wrote no frame " << i << " in " << out << ":\n" << readText(log);
             return {};
         }
         frames.push_back(*frame);

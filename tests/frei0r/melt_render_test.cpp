@@ -62,13 +62,13 @@ protected:
         setenv("FREI0R_PATH", TUBEOFF_FREI0R_DIR, 1);
         const std::string last = "out=" + std::to_string(kClipFrames - 1);
         log_ = (dir_ / "melt.log").string();
-        meltStatus_ = runLogged({*melt_, "-quiet", "-profile", (dir_ / "profile").string(),
+        meltStatus_ = runMelt({*melt_, "-progress", "-profile", (dir_ / "profile").string(),
                            (dir_ / "a_%03d.png").string(), "begin=0", last,
                            (dir_ / "b_%03d.png").string(), "begin=0", last,
                            "-mix", std::to_string(kMixFrames), "-mixer", "frei0r.tubeoff", "progress=0=0;-1=1",
                            "-consumer", "avformat:" + (dir_ / "out_%03d.png").string(), "vcodec=png",
                            "real_time=0"},
-                          log_);
+                          log_, framePath(dir_, "out", 1));
         // The image writer numbers its files from 1.
         for (int i = 0; i < kOutputFrames; ++i) output_.push_back(readPng(framePath(dir_, "out", i + 1)));
     }
@@ -82,7 +82,7 @@ protected:
     {
         if (!melt_) GTEST_SKIP() << "melt is not installed (Debian package melt); the frei0r plug-in was not run";
         ASSERT_EQ(meltStatus_, 0) << "melt failed:\n" << readText(log_);
-        for (int i = 0; i < kOutputFrames; ++i) ASSERT_TRUE(output_[i].has_value()) << "missing frame " << i;
+        for (int i = 0; i < kOutputFrames; ++i) ASSERT_TRUE(output_[i].has_value()) << "missing frame " << i << "; melt said:\n" << readText(log_);
         EXPECT_FALSE(fs::exists(framePath(dir_, "out", kOutputFrames + 1))) << "melt wrote more frames than expected";
     }
 
