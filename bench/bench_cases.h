@@ -2,6 +2,8 @@
 // What the benchmarks measure: frame sizes, one progress value in the middle of every
 // segment, and the memory floors every segment is compared with. Shared by the Google
 // Benchmark suite and the plain frame timer that also runs as a Windows program.
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -86,5 +88,39 @@ std::size_t rotatingPoolBytes(std::size_t lastLevelCacheBytes);
 // into a third with 16-byte vector instructions.
 void copyFloor(std::uint8_t* out, const std::uint8_t* in, std::size_t bytes);
 void averageFloor(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes);
+
+// Median seconds of one call of frame(i), i counting up from 0. Calls are timed in
+// batches that each last at least 10 ms, so that a coarse clock (a browser's rounds to
+// 0.1 ms) still resolves them; at least five batches and 0.25 s in all. The native frame
+// timer and the preview page's benchmark hook both time with it.
+template <typename Frame>
+double medianSeconds(Frame frame)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr double kBatchSeconds = 0.01;
+    constexpr double kMinimumSeconds = 0.25;
+    constexpr std::size_t kMinimumBatches = 5;
+    std::vector<double> perCall;
+    double total = 0.0;
+    std::size_t calls = 1;
+    for (std::size_t i = 0; perCall.size() < kMinimumBatches || total < kMinimumSeconds;) {
+        const auto start = Clock::now();
+        for (std::size_t k = 0; k < calls; ++k) frame(i++);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        total += seconds;
+        if (seconds < kBatchSeconds && perCall.empty()) {
+            calls *= 2;  // still finding the batch size; this batch is not counted
+            continue;
+        }
+        perCall.push_back(seconds / static_cast<double>(calls));
+    }
+    std::nth_element(perCall.begin(), perCall.begin() + perCall.size() / 2, perCall.end());
+    return perCall[perCall.size() / 2];
+}
+
+// The frame pool's size for a timing run: four times a last-level cache of 32 MiB,
+// comfortably above it on current desktop and server parts. The frame timer and the
+// page's benchmark hook ask the system nothing about its caches.
+inline constexpr std::size_t kAssumedCacheBytes = std::size_t{32} << 20;
 
 }  // namespace tubeoff::bench

@@ -4,10 +4,7 @@
 //
 // Usage: frame_timer [WIDTHxHEIGHT ...]   (default: the three benchmark sizes)
 // Prints one line per case: size, case, variant, ms/frame, ns/px, ratio to memcpy.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,31 +13,6 @@
 
 namespace tubeoff::bench {
 namespace {
-
-// Last-level cache size is not asked of the system here; this is comfortably above it
-// on current desktop and server parts.
-constexpr std::size_t kAssumedCacheBytes = std::size_t{32} << 20;
-constexpr double kMinimumSeconds = 0.25;
-constexpr int kMinimumFrames = 5;
-
-using Clock = std::chrono::steady_clock;
-
-// Median time of one frame, over at least kMinimumFrames frames and kMinimumSeconds.
-template <typename Frame>
-double medianSeconds(Frame frame)
-{
-    std::vector<double> times;
-    double total = 0.0;
-    for (std::size_t i = 0; static_cast<int>(times.size()) < kMinimumFrames || total < kMinimumSeconds; ++i) {
-        const auto start = Clock::now();
-        frame(i);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        times.push_back(seconds);
-        total += seconds;
-    }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
-}
 
 void printLine(const FrameSize& size, const char* label, const char* variant, double seconds, double floor)
 {

@@ -270,6 +270,8 @@ $('save-sheet').addEventListener('click', async () => {
 // Digest of one case of the byte-identity sweep, rendered by this page's core.
 window.tubeoffDigest = async (geometryIndex, progressBits, renderer = 'fast') =>
   (await ask('digest', { geometry: geometryIndex, progressBits, renderer })).digest;
+// Milliseconds per frame of every benchmark case at width × height (scripts/web-bench.sh).
+window.tubeoffBench = async (width, height) => (await ask('bench', { width, height })).cases;
 // Bytes of memory the core holds, to see that scrubbing does not grow it.
 window.tubeoffCoreMemory = async () => (await ask('memory')).coreBytes;
 

@@ -252,6 +252,23 @@ const handlers = {
     if (pointer === 0) throw new Error(`no sweep geometry ${geometry}`);
     return { digest: core.UTF8ToString(pointer) };
   },
+  // The benchmark hook: ms per frame of every benchmark case at the given size, with each
+  // kernel set the core runs (the last one is the page's).
+  async bench({ width, height }) {
+    // The hook is in the core of the benchmark's page (scripts/web-bench.sh) only.
+    if (!core._tubeoff_bench_case_ms) throw new Error('this page has no benchmark hook');
+    const name = (pointer) => (pointer === 0 ? null : core.UTF8ToString(pointer));
+    const cases = [];
+    for (let kernels = 0; name(core._tubeoff_bench_kernels_name(kernels)) !== null; ++kernels) {
+      for (let index = 0; name(core._tubeoff_bench_case_name(index)) !== null; ++index) {
+        const ms = core._tubeoff_bench_case_ms(index, kernels, width, height);
+        if (ms < 0) throw new Error(`cannot time ${width}×${height} frames`);
+        cases.push({ name: name(core._tubeoff_bench_case_name(index)),
+                     kernels: name(core._tubeoff_bench_kernels_name(kernels)), ms });
+      }
+    }
+    return { cases };
+  },
   async memory() {
     return { coreBytes: core.HEAPU8.buffer.byteLength };
   },

@@ -74,14 +74,16 @@ struct ControlAround {
 };
 
 // Runs `call` under `mode`; the test's own mode is back in place afterwards. False in
-// `taken` when this platform refuses the rounding mode.
+// `taken` when this platform refuses or ignores the rounding mode.
 template <class Call>
 ControlAround underCallerMode(const CallerFloatMode& mode, Call&& call, bool* taken = nullptr)
 {
     std::fenv_t own;
     std::fegetenv(&own);
     const std::uint64_t ownControl = floatControl();
-    const bool ok = std::fesetround(mode.rounding) == 0;
+    // WebAssembly's C library accepts every mode but rounds to nearest only: a mode counts
+    // as taken when the thread reports it afterwards.
+    const bool ok = std::fesetround(mode.rounding) == 0 && std::fegetround() == mode.rounding;
     if (mode.flushSubnormals) setFloatControl(floatControl() | kFlushBits);
     const std::uint64_t set = floatControl();
     call();

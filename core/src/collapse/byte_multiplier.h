@@ -22,14 +22,17 @@ struct ByteMultiplier {
 ByteMultiplier findByteMultiplier(const std::uint8_t (&map)[256], std::int32_t threshold);
 
 // The byte the vector form gives for c, written out one operation at a time. Inline, so
-// that the plain kernels' row loops compile to straight code around it.
+// that the plain kernels' row loops compile to straight code around it; without a branch,
+// so that its cost does not depend on the picture: a byte above the threshold ORs in all
+// ones, as the vector forms' mask does.
 inline std::uint8_t multipliedByte(const ByteMultiplier& m, std::uint8_t c)
 {
-    if (c > m.threshold) return 255;
     const std::uint32_t highPart = (static_cast<std::uint32_t>(c) * m.high) & 0xFFFFu;  // 16-bit low product
     const std::uint32_t lowPart = (static_cast<std::uint32_t>(c) * m.low) >> 16;          // 16-bit high product
     const std::uint32_t value = ((highPart + lowPart) & 0xFFFFu) >> 4;
-    return static_cast<std::uint8_t>(value > 255 ? 255 : value);  // saturating pack
+    const std::uint32_t packed = value < 255u ? value : 255u;                             // saturating pack
+    const std::uint32_t above = 0u - static_cast<std::uint32_t>(c > m.threshold);        // all ones above it
+    return static_cast<std::uint8_t>(packed | above);
 }
 
 // Rows of bytes are mapped by the MultiplyBytesKernel forms of kernels/kernel_set.h.

@@ -186,12 +186,12 @@ void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea&
 {
     const FrameRows rows = frameRows(work, pic, trap, tone, s);
 
-    // The picture tones as a table, and for the kernels' own form as integers where they match it.
-    PictureToneTable pictureTones;
-    fillPictureTones(tone, rows.terms.factors, tables != nullptr ? tables->picture : pictureTones);
-    const PictureToneIntegers integers = tables == nullptr
-                                             ? findPictureToneIntegers(tone, pictureTones)
-                                             : PictureToneIntegers{false, tone, ByteMultiplier{false, 0, 0, 0}, 0};
+    // The picture tones as a table, and as integers where a form matches it, for the
+    // kernels that take one (with or without the tables).
+    PictureToneTable ownTable;
+    PictureToneTable& pictureTones = tables != nullptr ? tables->picture : ownTable;
+    fillPictureTones(tone, rows.terms.factors, pictureTones);
+    const PictureToneIntegers integers = findPictureToneIntegers(tone, pictureTones);
     const RunTones tones{tone, rows.terms.factors, integers, tables != nullptr ? &tables->picture : nullptr,
                          tables != nullptr ? &tables->scan : nullptr};
     const Painter paint{kernels, tones, work.pixelBytes, work.pixelBytes * work.width, rows.terms.w1};

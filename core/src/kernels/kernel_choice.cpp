@@ -6,6 +6,9 @@
 #if TUBEOFF_X86_KERNELS
 #include "kernels/kernels_x86.h"
 #endif
+#if TUBEOFF_WASM_KERNELS
+#include "kernels/kernels_wasm.h"
+#endif
 
 namespace tubeoff {
 
@@ -22,6 +25,9 @@ KernelSetList runnableKernelSets()
     list.add(plainKernels());
 #if TUBEOFF_X86_KERNELS
     addX86KernelSets(list);
+#endif
+#if TUBEOFF_WASM_KERNELS
+    addWasmKernelSets(list);
 #endif
     return list;
 }

@@ -1,0 +1,225 @@
+// The pixel loops with 128-bit vectors, four pixels at a time. The picture layer alone
+// takes the tone's integer form where one reproduces its table
+// (collapse/picture_tone_integers.h), on all twelve colour bytes of four pixels at once;
+// the scan-line layer looks its tones up in the frame's table, with the samples gathered
+// and paired into table indices by vector instructions. Without an integer form the
+// picture layer looks its tones up as the plain form does. (In the browser the table
+// lookups beat the tone rules evaluated in two-lane doubles.)
+#include <utility>
+
+#include "kernels/kernels_plain.h"
+#include "kernels/kernels_wasm.h"
+#include "tubeoff/work_area.h"
+
+namespace tubeoff {
+
+namespace {
+
+constexpr int kZero = 16;  // a shuffle selector of a byte of the zero vector
+
+// The colour bytes of four pixels in bytes 0..11 (the top four 0), from four pixels of
+// three bytes each, pixel i from row + offsets[i]. Offsets rise with x: pixels 0 and 1
+// come from the 16 bytes at the first one's offset and pixels 2 and 3 from the 16 bytes
+// at the third one's, which serves any spacing up to four pixels; samples farther apart,
+// or too near the row's end for a 16-byte load, are copied one by one.
+inline v128_t gatherFour(const std::uint8_t* row, const std::int32_t* offsets, std::int32_t rowBytes)
+{
+    const v128_t at = wasm_v128_load(offsets);
+    const v128_t rel = wasm_i32x4_sub(at, wasm_i32x4_shuffle(at, at, 0, 0, 2, 2));
+    if (!wasm_i32x4_all_true(wasm_i32x4_le(rel, wasm_i32x4_splat(13))) || offsets[2] > rowBytes - 16) {
+        std::int32_t words[4];
+        for (int i = 0; i < 4; ++i) {
+            const std::uint8_t* c = row + offsets[i];
+            words[i] = c[0] | c[1] << 8 | c[2] << 16;
+        }
+        return wasm_i8x16_shuffle(wasm_i32x4_make(words[0], words[1], words[2], words[3]), wasm_i64x2_const(0, 0), 0,
+                                  1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, kZero, kZero, kZero, kZero);
+    }
+    // Byte k of pixel i lies rel[i] + k into its load: each pixel's rel spread over its
+    // three bytes, plus 0, 1, 2; selectors of 16 and above give 0, which leaves each
+    // load's bytes to its own pair.
+    const v128_t spread = wasm_i8x16_swizzle(rel, wasm_i8x16_const(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1));
+    const v128_t select = wasm_i8x16_add(spread, wasm_i8x16_const(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 16, 16, 16, 16));
+    const v128_t firstPair = wasm_v128_or(select, wasm_i8x16_const(0, 0, 0, 0, 0, 0, 16, 16, 16, 16, 16, 16, 0, 0, 0, 0));
+    const v128_t secondPair = wasm_v128_or(select, wasm_i8x16_const(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    return wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(row + offsets[0]), firstPair),
+                        wasm_i8x16_swizzle(wasm_v128_load(row + offsets[2]), secondPair));
+}
+
+// How runs of each pixel size load four pixels as their twelve colour bytes, and store
+// twelve bytes, or single components, as four pixels.
+template <int PixelBytes>
+struct PixelForm;
+
+template <>
+struct PixelForm<3> {
+    static v128_t four(const std::uint8_t* row, const std::int32_t* offsets, std::int32_t rowBytes)
+    {
+        return gatherFour(row, offsets, rowBytes);
+    }
+    static void store(std::uint8_t* out, v128_t bytes)
+    {
+        wasm_v128_store64_lane(out, bytes, 0);
+        wasm_v128_store32_lane(out + 8, bytes, 2);
+    }
+    static void finishFour(std::uint8_t*) {}
+};
+
+template <>
+struct PixelForm<4> {
+    static v128_t four(const std::uint8_t* row, const std::int32_t* offsets, std::int32_t)
+    {
+        v128_t pixels = wasm_v128_load32_zero(row + offsets[0]);
+        pixels = wasm_v128_load32_lane(row + offsets[1], pixels, 1);
+        pixels = wasm_v128_load32_lane(row + offsets[2], pixels, 2);
+        pixels = wasm_v128_load32_lane(row + offsets[3], pixels, 3);
+        return wasm_i8x16_shuffle(pixels, wasm_i64x2_const(0, 0), 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, kZero, kZero,
+                                  kZero, kZero);
+    }
+    static void store(std::uint8_t* out, v128_t bytes)
+    {
+        const v128_t spread = wasm_i8x16_shuffle(bytes, wasm_i64x2_const(0, 0), 0, 1, 2, kZero, 3, 4, 5, kZero, 6, 7,
+                                                 8, kZero, 9, 10, 11, kZero);
+        wasm_v128_store(out, wasm_v128_or(spread, wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u))));
+    }
+    static void finishFour(std::uint8_t* out)
+    {
+        for (int i = 3; i < 16; i += 4) out[i] = kOpaqueByte;
+    }
+};
+
+// Component k of the run's four pixels goes to byte k / 3 * P + k % 3.
+template <int P, int First, int... K>
+inline void lookUpPairs(std::uint8_t* out, const std::uint8_t* table, v128_t indices, std::integer_sequence<int, K...>)
+{
+    ((out[(First + K) / 3 * P + (First + K) % 3] = table[wasm_u16x8_extract_lane(indices, K)]), ...);
+}
+
+template <int P, int... K>
+inline void lookUpBytes(std::uint8_t* out, const std::uint8_t* table, v128_t bytes, std::integer_sequence<int, K...>)
+{
+    ((out[K / 3 * P + K % 3] = table[wasm_u8x16_extract_lane(bytes, K)]), ...);
+}
+
+// The picture tone's integer form on the twelve colour bytes of four pixels: the byte
+// multiplier (no byte lies above its threshold, 255), or (c + offset) >> 1 saturated at
+// 255, as integerPictureByte gives them.
+template <ToneFamily F>
+struct IntegerTone;
+
+template <>
+struct IntegerTone<ToneFamily::Dimming> {
+    MultiplierLanes lanes;
+    explicit IntegerTone(const PictureToneIntegers& form) : lanes(multiplierLanes(form.multiplier)) {}
+    v128_t operator()(v128_t c) const { return multipliedSixteen(c, lanes); }
+};
+
+template <>
+struct IntegerTone<ToneFamily::Whitening> {
+    v128_t offset;
+    explicit IntegerTone(const PictureToneIntegers& form)
+        : offset(wasm_i16x8_splat(static_cast<std::int16_t>(form.offset)))
+    {
+    }
+    v128_t operator()(v128_t c) const
+    {
+        return wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(wasm_i16x8_add(wasm_u16x8_extend_low_u8x16(c), offset), 1),
+                                       wasm_u16x8_shr(wasm_i16x8_add(wasm_u16x8_extend_high_u8x16(c), offset), 1));
+    }
+};
+
+template <ToneFamily F, int P>
+void integerPictureRun(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
+                       std::int32_t rowBytes, const PictureToneIntegers& form)
+{
+    using Form = PixelForm<P>;
+    const IntegerTone<F> tone(form);
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4, out += 4 * P) Form::store(out, tone(Form::four(row, offsets + i, rowBytes)));
+    for (; i < count; ++i, out += P) {
+        for (int k = 0; k < 3; ++k) out[k] = integerPictureByte(form, row[offsets[i] + k]);
+        if (P == kOpaquePixelBytes) out[3] = kOpaqueByte;
+    }
+}
+
+// Scan-line pixels over the picture samples (Over), whose table index is
+// under * 256 + scan: the two gathers' bytes interleaved, or over none.
+template <bool Over, int P>
+void scanRun(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+             const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count, std::int32_t rowBytes,
+             const RunTones& tones)
+{
+    using Form = PixelForm<P>;
+    const ScanToneTable& tone = *tones.scanTable;
+    const std::uint8_t* alone = tone.row(kNoPicture);
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4, out += 4 * P) {
+        const v128_t c = Form::four(scanRow, scanOffsets + i, rowBytes);
+        if (Over) {
+            const v128_t p = Form::four(picRow, picOffsets + i, rowBytes);
+            lookUpPairs<P, 0>(out, tone.byte, wasm_i8x16_shuffle(c, p, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23),
+                              std::make_integer_sequence<int, 8>());
+            lookUpPairs<P, 8>(out, tone.byte,
+                              wasm_i8x16_shuffle(c, p, 8, 24, 9, 25, 10, 26, 11, 27, 8, 24, 9, 25, 10, 26, 11, 27),
+                              std::make_integer_sequence<int, 4>());
+        } else {
+            lookUpBytes<P>(out, alone, c, std::make_integer_sequence<int, 12>());
+        }
+        Form::finishFour(out);
+    }
+    if (i < count) {
+        scanRunPlain(out, scanRow, scanOffsets + i, picRow, Over ? picOffsets + i : nullptr, count - i, rowBytes, P,
+                     tones);
+    }
+}
+
+template <int P>
+void pictureRunOf(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
+                  std::int32_t rowBytes, const RunTones& tones)
+{
+    const PictureToneIntegers& integers = tones.pictureIntegers;
+    if (!integers.exact || integers.family != tones.family) {
+        pictureRunPlain(out, row, offsets, count, rowBytes, P, tones);
+    } else if (integers.family == ToneFamily::Dimming) {
+        integerPictureRun<ToneFamily::Dimming, P>(out, row, offsets, count, rowBytes, integers);
+    } else {
+        integerPictureRun<ToneFamily::Whitening, P>(out, row, offsets, count, rowBytes, integers);
+    }
+}
+
+template <int P>
+void scanRunOf(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+               const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count, std::int32_t rowBytes,
+               const RunTones& tones)
+{
+    if (picRow != nullptr) {
+        scanRun<true, P>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, tones);
+    } else {
+        scanRun<false, P>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, tones);
+    }
+}
+
+}  // namespace
+
+void pictureRunSimd128(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
+                       std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones)
+{
+    if (pixelBytes == kOpaquePixelBytes) {
+        pictureRunOf<kOpaquePixelBytes>(out, row, offsets, count, rowBytes, tones);
+    } else {
+        pictureRunOf<kPackedPixelBytes>(out, row, offsets, count, rowBytes, tones);
+    }
+}
+
+void scanRunSimd128(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+                    const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
+                    std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones)
+{
+    if (pixelBytes == kOpaquePixelBytes) {
+        scanRunOf<kOpaquePixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, tones);
+    } else {
+        scanRunOf<kPackedPixelBytes>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, tones);
+    }
+}
+
+}  // namespace tubeoff
