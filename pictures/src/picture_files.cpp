@@ -25,7 +25,7 @@ std::unique_ptr<PictureDecoder> openDecoder(ByteSource& source, const PictureLim
     if (startsWith(signature, got, "\x89PNG\r\n\x1a\n", 8)) return openPng(source, limits);
     if (startsWith(signature, got, "\xff\xd8\xff", 3)) return openJpeg(source, limits);
     if (startsWith(signature, got, "BM", 2)) return openBmp(source, limits);
-    throw PictureError(source.name() + ": not a PNG, JPEG or BMP picture");
+    throw NotAPictureError(source.name() + ": not a PNG, JPEG or BMP picture");
 }
 
 }  // namespace

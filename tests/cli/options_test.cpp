@@ -237,6 +237,55 @@ TEST(CommandLine, MixOptionsReachTheirSettingsAndNameTheCommandInErrors)
     }
 }
 
+TEST(CommandLine, MixPartsOutputsAndOverwritingReachTheirSettings)
+{
+    const Invocation mix = parse({"mix", "a.mkv", "--in", "2=1:05", "b.mkv", "--out=2=80", "--in", "1=500ms", "c.png",
+                                  "-o", "-", "--still-duration", "3s", "--format", "nut", "--vbitrate", "4M",
+                                  "--maxrate", "6M", "--bufsize", "8M", "-v", "-n"});
+    const std::vector<media::ClipRequest>& clips = mix.mix.settings.clips;
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[0].in, std::optional<double>(0.5));
+    EXPECT_FALSE(clips[0].out.has_value());
+    EXPECT_EQ(clips[1].in, std::optional<double>(65.0));
+    EXPECT_EQ(clips[1].out, std::optional<double>(80.0));
+    EXPECT_FALSE(clips[2].in.has_value());
+    EXPECT_EQ(mix.mix.settings.stillDuration, std::optional<double>(3.0));
+    EXPECT_EQ(mix.mix.settings.format, std::optional<std::string>("nut"));
+    EXPECT_EQ(mix.mix.settings.videoBitrate, std::optional<std::int64_t>(4000000));
+    EXPECT_EQ(mix.mix.settings.maxRate, std::optional<std::int64_t>(6000000));
+    EXPECT_EQ(mix.mix.settings.bufferSize, std::optional<std::int64_t>(8000000));
+    EXPECT_TRUE(mix.mix.settings.verbose);
+    EXPECT_TRUE(mix.mix.noOverwrite);
+    // The last of -y and -n counts, for every command.
+    EXPECT_FALSE(parse({"mix", "a", "b", "-o", "x", "-n", "--overwrite"}).mix.noOverwrite);
+    EXPECT_TRUE(parse({"frame", "--progress", "0", "-o", "x", "-y", "--no-overwrite"}).common.noOverwrite);
+    EXPECT_TRUE(parse({"preview", "-n"}).common.noOverwrite);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{"mix", "a", "b", "-o", "x", "--in", "3=1"}, "mix: --in 3: there are 2 clips"},
+        {{"mix", "a", "b", "-o", "x", "--out", "b=1"}, "mix: --out: 'b=1' is not N=T"},
+        {{"mix", "a", "b", "-o", "x", "--in", "0=1"}, "mix: --in: '0=1' is not N=T"},
+        {{"mix", "a", "b", "-o", "x", "--in", "1=-2"}, "mix: --in: '1=-2' is before the clip's start"},
+        {{"mix", "a", "b", "-o", "x", "--in", "1=1:75"}, "mix: --in: '1=1:75' does not end in a time"},
+        {{"mix", "a", "b", "-o", "x", "--duraton", "2"}, "mix: unknown option '--duraton' (did you mean --duration?)"},
+        {{"mix", "a", "b", "-o", "x", "--stil-duration", "2"},
+         "mix: unknown option '--stil-duration' (did you mean --still-duration?)"},
+        {{"frame", "--progres", "0.5"}, "frame: unknown option '--progres' (did you mean --progress?)"},
+    };
+    for (const auto& c : refused) {
+        try {
+            parse(c.args);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const CliError& error) {
+            EXPECT_TRUE(error.usage());
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+        }
+    }
+}
+
 // The help pages and the parser share one table: every option a command takes is on
 // its page, and every option line of a page is one its command takes.
 TEST(CommandLine, HelpShowsExactlyTheOptionsEachCommandTakes)

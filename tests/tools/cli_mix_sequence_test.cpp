@@ -10,7 +10,6 @@
 #include "run_tool.h"
 #include "tubeoff/frame_conversion.h"
 #include "tubeoff/frame_layout.h"
-#include "tubeoff/mix.h"
 #include "tubeoff/progress_text.h"
 #include "tubeoff/timeline.h"
 
@@ -73,24 +72,19 @@ TEST(MixSequence, FourClipsTrimmedAndAStillFollowTheCoreAtEveryJoin)
           "sine=f=660:r=" + std::to_string(kRate) + ":d=3"},
          "four.mkv");
 
-    media::MixSettings settings;
-    settings.clips = {{work.file("one.mkv"), 0.48, 2.48},  // frames 12-61: 50
-                      {work.file("two.mkv"), 2.4, 4.8},    // frames 60-119: 60
-                      {work.file("still.png"), {}, {}},    // 2.4 s: 60
-                      {work.file("four.mkv"), 0.2, {}}};   // frames 5-74: 70
-    settings.output = work.file("out.mkv");
-    settings.shownName = settings.output;
-    settings.duration = 1.0;
-    settings.stillDuration = 2.4;
-    settings.videoCodec = "ffv1";
-    settings.pixelFormat = "bgr0";
-    settings.audioCodec = "pcm_s16le";
-    settings.jobs = 3;
-    const media::MixSummary summary = media::mixClips(settings);
-    ASSERT_EQ(summary.transitions.size(), 3u);
-    EXPECT_DOUBLE_EQ(summary.transitions[0].start, 1.0);
-    EXPECT_DOUBLE_EQ(summary.transitions[1].start, 2.4);
-    EXPECT_DOUBLE_EQ(summary.transitions[2].start, 3.8);
+    // Clip 1 frames 12-61 (50), clip 2 frames 60-119 (60), the still 2.4 s (60), clip 4
+    // from frame 5 to its end (70).
+    const RunResult run = runTubeoff({"mix", "one.mkv", "two.mkv", "still.png", "four.mkv", "-o", "out.mkv", "--quiet",
+                                      "--in", "1=0.48", "--out", "1=00:00:02.48", "--in", "2=2400ms", "--out", "2=4.8",
+                                      "--in", "4=0.2s", "--duration", "1", "--still-duration", "2.4", "--vcodec", "ffv1",
+                                      "--pix-fmt", "bgr0", "--acodec", "pcm_s16le", "--jobs", "3"},
+                                     work.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("transition from 0:01.000 to 0:02.000 (25 frames)\n"
+                           "transition from 0:02.400 to 0:03.400 (25 frames)\n"
+                           "transition from 0:03.800 to 0:04.800 (25 frames)\n"),
+              std::string::npos)
+        << run.out;
 
     ScratchFolder d1, d2, d3, d4, dOut;
     const RawFrames one = decodeFrames(work.file("one.mkv"), kWidth, kHeight, d1.path());

@@ -434,6 +434,132 @@ TEST(MixOutputs, EveryKindOfOutputHoldsTheMixNearTheLosslessOne)
     EXPECT_EQ(listing.front(), "f1.bmp");
 }
 
+TEST(MixOutputs, StandardOutputCarriesAContainerThatStreams)
+{
+    ScratchFolder work;
+    const RunResult run =
+        runTubeoff(mixArgs(clip("a.mkv"), clip("b.mkv"), "-", lossless({"--duration", "1", "--format", "nut"})),
+                   work.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The summary goes to stderr, the video alone to stdout.
+    EXPECT_NE(run.err.find("wrote -: 0:03.000, 75 frames"), std::string::npos) << run.err;
+    writeBytes(work.file("streamed.nut"), std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
+    ScratchFolder decoded;
+    EXPECT_EQ(decodeFrames(work.file("streamed.nut"), kWidth, kHeight, decoded.path()).count(), 75u);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> extra;
+        const char* part;
+    } refused[] = {
+        {"no container named", {}, "--format (matroska, webm, mpegts, nut)"},
+        {"a container that must seek", {"--format", "mp4"}, "the mp4 container must go back"},
+        {"no such container", {"--format", "nosuch"}, "--format nosuch: no such container"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> extra = c.extra;
+        extra.insert(extra.end(), {"--duration", "1"});
+        const RunResult bad = runTubeoff(mixArgs(clip("a.mkv"), clip("b.mkv"), "-", extra), work.path());
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_NE(bad.err.find(c.part), std::string::npos) << bad.err;
+    }
+}
+
+TEST(MixOutputs, ABitRateReplacesConstantQuality)
+{
+    ScratchFolder work;
+    const auto rate = [&](std::vector<std::string> extra) {
+        extra.insert(extra.end(), {"--duration", "1", "--audio", "none"});
+        const RunResult run = runTubeoff(mixArgs(clip("qvga.mkv"), clip("qvga.mkv"), "out.mp4", extra), work.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string text = probe("out.mp4", "stream=bit_rate", work.path());
+        return std::stod(text.substr(text.find('=') + 1));
+    };
+    const double constantQuality = rate({});
+    const double given = rate({"--vbitrate", "150k"});
+    EXPECT_GT(constantQuality, 400000.0);
+    EXPECT_NEAR(given, 150000.0, 60000.0);
+    const double capped = rate({"--maxrate", "200k", "--bufsize", "400k"});
+    EXPECT_LT(capped, 300000.0);
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--vbitrate", "1M", "--crf", "20"}, {"--maxrate", "1M"}}) {
+        const RunResult run = runTubeoff(mixArgs(clip("a.mkv"), clip("b.mkv"), "x.mp4", extra), work.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(extra[0]), std::string::npos) << run.err;
+    }
+}
+
+TEST(MixMessages, FfmpegSpeaksOnlyWhenAskedAndTyposAndVideosArePointedOnward)
+{
+    ScratchFolder folder;
+    writeBytes(folder.file("bad.mkv"), damagedClip());
+    std::filesystem::copy_file(clip("png.mkv"), folder.file("png.mkv"));
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    const std::vector<std::string> args = {"mix", "bad.mkv", "png.mkv", "-o", "out.mkv", "--duration", "0.4"};
+    const RunResult quiet = runTubeoff(args, folder.path());
+    EXPECT_EQ(quiet.exitCode, 2);
+    EXPECT_EQ(lines(quiet.err), 1) << quiet.err;
+    std::vector<std::string> verbose = args;
+    verbose.push_back("-v");
+    const RunResult loud = runTubeoff(verbose, folder.path());
+    EXPECT_EQ(loud.exitCode, 2);
+    EXPECT_GT(lines(loud.err), 1) << loud.err;
+
+    const RunResult typo = runTubeoff({"mix", "bad.mkv", "png.mkv", "-o", "out.mkv", "--duraton", "1"}, folder.path());
+    EXPECT_EQ(typo.exitCode, 2);
+    EXPECT_NE(typo.err.find("did you mean --duration?"), std::string::npos) << typo.err;
+    EXPECT_NE(typo.err.find("Try 'tubeoff mix --help'"), std::string::npos) << typo.err;
+    const RunResult video = runTubeoff({"preview", "png.mkv", "png.mkv", "-o", "preview"}, folder.path());
+    EXPECT_EQ(video.exitCode, 2);
+    EXPECT_NE(video.err.find("'tubeoff mix A B -o OUT' mixes clips"), std::string::npos) << video.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out.mkv")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("preview")));
+}
+
+// -n keeps what is there and exits with 2; -y (the default) writes over it.
+TEST(Overwrite, EveryCommandKeepsAnExistingOutputWithNoOverwrite)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string output;  // made before the run
+        bool folder;
+    } cases[] = {
+        {"frame", {"frame", "--size", "8x6", "--progress", "0.5", "-o", "out.png"}, "out.png", false},
+        {"preview", {"preview", "--size", "8x6", "--frames", "2", "--no-video", "-o", "shots"}, "shots", true},
+        {"mix", mixArgs(clip("a.mkv"), clip("b.mkv"), "out.mkv", {"--duration", "1"}), "out.mkv", false},
+        {"mix, numbered files", mixArgs(clip("a.mkv"), clip("b.mkv"), "f%02d.png", {"--duration", "1"}), "f01.png",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* flag : {"-n", "--no-overwrite", "-y"}) {
+            SCOPED_TRACE(flag);
+            ScratchFolder work;
+            const std::string kept = work.file(c.folder ? c.output + "/mine.txt" : c.output);
+            if (c.folder) std::filesystem::create_directory(work.file(c.output));
+            writeText(kept, "mine\n");
+            std::vector<std::string> args = c.args;
+            args.push_back(flag);
+            if (c.folder && std::string(flag) == "-y") args.push_back("--force");
+            const RunResult run = runTubeoff(args, work.path());
+            if (std::string(flag) == "-y") {
+                EXPECT_EQ(run.exitCode, 0) << run.err;
+                EXPECT_NE(readBytes(work.file(c.folder ? c.output + "/frame-0000.png" : c.output)).size(), 5u);
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            EXPECT_NE(run.err.find("exists, and -n (--no-overwrite) keeps it"), std::string::npos) << run.err;
+            const std::vector<std::string> left = work.listing();
+            EXPECT_EQ(left.size(), c.folder ? 2u : 1u);
+            const std::vector<std::uint8_t> bytes = readBytes(kept);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "mine\n");
+        }
+    }
+}
+
 TEST(MixClips, InterruptRemovesTheOutputAndExitsWith130)
 {
     ScratchFolder folder;

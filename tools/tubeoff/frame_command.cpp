@@ -35,6 +35,7 @@ void runFrameCommand(const CommonOptions& common, const FrameOptions& frame)
         [common] { return std::make_shared<SourcePictures>(openSourcePictures(common)); });
     const pictures::PictureSize size = pictures->output;
     jobsWithinBudget(1, memoryNeeds(size, pictures->inputSizes(), format == FileFormat::Png), memoryBudget(), size);
+    if (common.noOverwrite && !toStandardOutput) refuseToReplace(frame.out);
     OutputFile out(frame.out);
 
     const float progress = frame.progress;

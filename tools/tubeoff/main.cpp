@@ -44,7 +44,17 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
     } catch (const CliError& error) {
         const int code = reportFailure(error);
-        if (error.usage()) std::fputs("Try 'tubeoff --help' for the commands and options.\n", stderr);
+        // Each command's options are on its own help page.
+        if (error.usage()) {
+            const bool mix = argc > 1 && std::string(argv[1]) == "mix";
+            std::fputs(mix ? "Try 'tubeoff mix --help' for its options.\n"
+                           : "Try 'tubeoff --help' for the commands and options.\n",
+                       stderr);
+        }
+        return code;
+    } catch (const tubeoff::pictures::NotAPictureError& error) {
+        const int code = reportFailure(error);
+        std::fputs("A video clip? 'tubeoff mix A B -o OUT' mixes clips ('tubeoff mix --help').\n", stderr);
         return code;
     } catch (const tubeoff::pictures::PictureError& error) {
         return reportFailure(error);

@@ -95,6 +95,7 @@ void runMixCommand(const MixOptions& options)
                            "; the output must not overwrite an input");
         }
     }
+    if (options.noOverwrite && options.output != "-") refuseToReplace(numberedName(options.output, 1));
     // Written by the output rules of every command: a file under a temporary name renamed
     // into place, a link's target, a device or FIFO as a stream, "-" standard output; a
     // numbered sequence of pictures in a temporary folder moved into place.

@@ -1,5 +1,7 @@
 #include "option_table.h"
 
+#include <algorithm>
+
 #include "option_values.h"
 #include "video_encoding.h"
 
@@ -21,6 +23,21 @@ unsigned commandBit(Command command)
     default: return 0;
     }
 }
+
+void refuseOverwriting(Invocation& inv, const OptionValue&)
+{
+    inv.common.noOverwrite = true;
+    inv.mix.noOverwrite = true;
+}
+
+void allowOverwriting(Invocation& inv, const OptionValue&)
+{
+    inv.common.noOverwrite = false;
+    inv.mix.noOverwrite = false;
+}
+
+constexpr const char* kOverwriteHelp = "write over an output that exists (the default)";
+constexpr const char* kNoOverwriteHelp = "refuse to write over an output that exists (exit code 2)";
 
 std::vector<OptionRow> makeTable()
 {
@@ -87,6 +104,9 @@ std::vector<OptionRow> makeTable()
          "of the optimised renderer (same bytes, slower)",
          [](Invocation& inv, V) { inv.common.renderer = Renderer::Reference; }},
 
+        {"--overwrite", "-y", nullptr, kPictureCommands, HelpGroup::Common, kOverwriteHelp, allowOverwriting},
+        {"--no-overwrite", "-n", nullptr, kPictureCommands, HelpGroup::Common, kNoOverwriteHelp, refuseOverwriting},
+
         // mix: timing
         {"--duration", nullptr, "SECONDS", kMixCommand, HelpGroup::Timing, "length of the transition (default 2)",
          [](Invocation& inv, V v) { inv.mix.settings.duration = positiveTime(v); }},
@@ -98,6 +118,16 @@ std::vector<OptionRow> makeTable()
          "negative counts back from A's end (default: A's end minus the\n"
          "duration, so that A ends where the transition ends)",
          [](Invocation& inv, V v) { inv.mix.settings.offset = timeValue(v); }},
+        {"--in", nullptr, "N=T", kMixCommand, HelpGroup::Timing,
+         "clip N (1 for the first) starts at its time T instead of\n"
+         "its start; give it for each clip to cut",
+         [](Invocation& inv, V v) { inv.mix.ins.push_back(clipPoint(v)); }},
+        {"--out", nullptr, "N=T", kMixCommand, HelpGroup::Timing, "clip N ends at its time T instead of its end",
+         [](Invocation& inv, V v) { inv.mix.outs.push_back(clipPoint(v)); }},
+        {"--still-duration", nullptr, "T", kMixCommand, HelpGroup::Timing,
+         "how long a still picture (PNG, JPEG, BMP) given as a clip\n"
+         "lasts (default the transition's length plus 1 s)",
+         [](Invocation& inv, V v) { inv.mix.settings.stillDuration = positiveTime(v); }},
         {"--fps", nullptr, "R", kMixCommand, HelpGroup::Timing,
          "the output's constant frame rate, as 25, 29.97 or 30000/1001\n"
          "(default: A's)",
@@ -177,6 +207,21 @@ std::vector<OptionRow> makeTable()
                                                 "is not auto, never or always");
          }},
 
+        {"--vbitrate", nullptr, "RATE", kMixCommand, HelpGroup::Encoding,
+         "the video's bit rate (such as 4M) instead of constant quality",
+         [](Invocation& inv, V v) { inv.mix.settings.videoBitrate = bitRate(v); }},
+        {"--maxrate", nullptr, "RATE", kMixCommand, HelpGroup::Encoding,
+         "the rate control's ceiling, with --bufsize (constant\n"
+         "quality capped, or a bit rate held within it)",
+         [](Invocation& inv, V v) { inv.mix.settings.maxRate = bitRate(v); }},
+        {"--bufsize", nullptr, "BITS", kMixCommand, HelpGroup::Encoding,
+         "the rate control's buffer, such as 8M, with --maxrate",
+         [](Invocation& inv, V v) { inv.mix.settings.bufferSize = bitRate(v); }},
+        {"--format", nullptr, "NAME", kMixCommand, HelpGroup::Encoding,
+         "the container by FFmpeg's name instead of OUT's extension;\n"
+         "with -o - (standard output): matroska, webm, mpegts or nut",
+         [](Invocation& inv, V v) { inv.mix.settings.format = nameValue(v); }},
+
         // mix: running
         {"--jobs", nullptr, "N", kMixCommand, HelpGroup::Running,
          "threads converting and rendering frames (default: number\n"
@@ -184,6 +229,11 @@ std::vector<OptionRow> makeTable()
          [](Invocation& inv, V v) { inv.mix.jobs = wholeNumberIn(v, 1, kMaxJobs); }},
         {"--quiet", "-q", nullptr, kMixCommand, HelpGroup::Running, "no progress line on stderr",
          [](Invocation& inv, V) { inv.mix.quiet = true; }},
+        {"--verbose", "-v", nullptr, kMixCommand, HelpGroup::Running,
+         "FFmpeg's own log lines on stderr (silent otherwise)",
+         [](Invocation& inv, V) { inv.mix.settings.verbose = true; }},
+        {"--overwrite", "-y", nullptr, kMixCommand, HelpGroup::Running, kOverwriteHelp, allowOverwriting},
+        {"--no-overwrite", "-n", nullptr, kMixCommand, HelpGroup::Running, kNoOverwriteHelp, refuseOverwriting},
         {"--reference", nullptr, nullptr, kMixCommand, HelpGroup::Running,
          "render with the straightforward per-pixel formulas (same\n"
          "bytes, slower)",
@@ -214,6 +264,44 @@ const OptionRow* findOption(const std::string& name, Command command)
         if ((row.commands & commandBit(command)) != 0 && named(row, name)) return &row;
     }
     return nullptr;
+}
+
+namespace {
+
+// Letters changed, added or dropped to turn a into b.
+std::size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const std::size_t change = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+            row[j] = std::min({change, above + 1, row[j - 1] + 1});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::string nearestOption(const std::string& name, Command command)
+{
+    constexpr std::size_t kMostEdits = 2;
+    std::string nearest;
+    std::size_t best = kMostEdits + 1;
+    for (const OptionRow& row : optionTable()) {
+        if ((row.commands & commandBit(command)) == 0) continue;
+        const std::size_t distance = editDistance(name, row.name);
+        if (distance < best && distance * 3 < std::string(row.name).size()) {
+            best = distance;
+            nearest = row.name;
+        }
+    }
+    return nearest;
 }
 
 bool isKnownOption(const std::string& name)

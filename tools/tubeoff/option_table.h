@@ -46,6 +46,10 @@ const std::vector<OptionRow>& optionTable();
 // The row for an option of command (by its long or short name); nullptr when the
 // command has no such option.
 const OptionRow* findOption(const std::string& name, Command command);
+// The command's option name nearest to name, when one is near enough to be a typo of
+// it (at most two letters changed, added or dropped, and fewer than a third of them);
+// empty otherwise.
+std::string nearestOption(const std::string& name, Command command);
 // Whether some command has an option of that name.
 bool isKnownOption(const std::string& name);
 

@@ -123,6 +123,21 @@ double positiveTime(const OptionValue& value)
     return seconds;
 }
 
+ClipPoint clipPoint(const OptionValue& value)
+{
+    constexpr std::int64_t kMostClips = 1000000;
+    const std::size_t equals = value.text.find('=');
+    const std::string number = value.text.substr(0, equals);
+    const auto clip = parseWholeNumber(number);
+    if (equals == std::string::npos || !clip || *clip < 1 || *clip > kMostClips) {
+        value.refuse("is not N=T: a clip's number (1 for the first) and a time in it, such as 2=1:05.5");
+    }
+    const auto seconds = parseTime(value.text.substr(equals + 1));
+    if (!seconds) value.refuse(std::string("does not end in a time (") + kTimeForms + ")");
+    if (*seconds < 0.0) value.refuse("is before the clip's start");
+    return ClipPoint{*clip, *seconds};
+}
+
 std::string pathValue(const OptionValue& value)
 {
     if (value.text.empty()) value.refuseWithoutText("empty path");

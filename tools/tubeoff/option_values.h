@@ -19,6 +19,8 @@ float floatNumber(const OptionValue& value);
 double timeValue(const OptionValue& value);
 // A time above 0 seconds.
 double positiveTime(const OptionValue& value);
+// "N=T": clip number N (from 1) and a time T in either form.
+ClipPoint clipPoint(const OptionValue& value);
 // A non-empty path or name.
 std::string pathValue(const OptionValue& value);
 std::string nameValue(const OptionValue& value);

@@ -21,7 +21,7 @@ const char* commandName(Command command)
 }
 
 // What the command needs beyond its options, checked once they are all read.
-void checkComplete(const Invocation& inv, const std::string& command)
+void checkComplete(Invocation& inv, const std::string& command)
 {
     if (inv.command == Command::Frame) {
         if (!inv.frame.progressGiven) usageError(command + ": --progress P is required");
@@ -32,6 +32,18 @@ void checkComplete(const Invocation& inv, const std::string& command)
         if (inv.mix.output.empty()) usageError(command + ": -o OUT is required");
         if (inv.mix.settings.duration && inv.mix.settings.frames) {
             usageError(command + ": give --duration or --frames, not both");
+        }
+        std::vector<media::ClipRequest>& clips = inv.mix.settings.clips;
+        for (const auto* points : {&inv.mix.ins, &inv.mix.outs}) {
+            const bool in = points == &inv.mix.ins;
+            for (const ClipPoint& point : *points) {
+                if (point.clip > static_cast<std::int64_t>(clips.size())) {
+                    usageError(command + ": " + (in ? "--in " : "--out ") + std::to_string(point.clip) +
+                               ": there are " + std::to_string(clips.size()) + " clips");
+                }
+                media::ClipRequest& clip = clips[static_cast<std::size_t>(point.clip - 1)];
+                (in ? clip.in : clip.out) = point.seconds;
+            }
         }
     }
 }
@@ -55,7 +67,11 @@ void parseCommandArguments(Invocation& inv, const std::vector<std::string>& args
         if (!row && isKnownOption(name)) {
             usageError(command + ": option " + quoted(name) + " does not apply to this command");
         }
-        if (!row) usageError(command + ": unknown option " + quoted(name));
+        if (!row) {
+            const std::string nearest = nearestOption(name, inv.command);
+            usageError(command + ": unknown option " + quoted(name) +
+                       (nearest.empty() ? std::string() : " (did you mean " + nearest + "?)"));
+        }
         return row->argument != nullptr;
     };
     handlers.option = [&](const std::string& name, const std::string& value) {

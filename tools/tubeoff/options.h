@@ -22,6 +22,7 @@ struct CommonOptions {
     RowOrder order = RowOrder::BottomUp;
     std::optional<FileFormat> format;
     Renderer renderer = Renderer::Fast;
+    bool noOverwrite = false;  // -n: refuse to write over an output that exists
 };
 
 inline constexpr std::int32_t kMinFrames = 2;  // the first frame shows clip A, the last clip B
@@ -45,9 +46,18 @@ struct FrameOptions {
     std::string out;
 };
 
+// A clip's in or out point from the command line: clip number (from 1) and seconds.
+struct ClipPoint {
+    std::int64_t clip = 0;
+    double seconds = 0.0;
+};
+
 struct MixOptions {
     bool help = false;
     bool quiet = false;
+    bool noOverwrite = false;
+    std::vector<ClipPoint> ins;   // --in N=T, applied to the clips once all are read
+    std::vector<ClipPoint> outs;  // --out N=T
     std::string output;
     std::int32_t jobs = 0;  // 0: one per processor core
     media::MixSettings settings;  // clips and options; output and callbacks set when run

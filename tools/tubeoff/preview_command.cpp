@@ -93,6 +93,10 @@ void runPreviewCommand(const CommonOptions& common, const PreviewOptions& previe
     const std::string extension = format == FileFormat::Bmp ? "bmp" : "png";
     const std::int32_t count = preview.frames;
 
+    if (common.noOverwrite) {
+        refuseToReplace(preview.outDir);
+        if (video && !video->insideOutputFolder) refuseToReplace(video->path);
+    }
     PreviewFolder folder(preview.outDir, "-o", preview.force);
     std::unique_ptr<OutputFile> outsideVideo;
     if (video && !video->insideOutputFolder) outsideVideo = std::make_unique<OutputFile>(video->path);

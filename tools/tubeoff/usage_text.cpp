@@ -33,9 +33,13 @@ std::string usageText()
   tubeoff preview [A] [B] [options]      render the whole transition from A to B
   tubeoff frame [A] [B] --progress P -o OUT [options]
                                          render one frame
-  tubeoff mix A B -o OUT [options]       the transition between two video clips,
+  tubeoff mix A B [C ...] -o OUT [options]
+                                         video clips joined by the transition,
                                          sound included ('tubeoff mix --help')
   tubeoff --help | --version
+
+'tubeoff COMMAND --help' shows a command's options: preview and frame have theirs
+below, mix its own page.
 
 A and B are PNG, JPEG or BMP pictures of clip A (switched off) and clip B
 (switched on). Missing pictures are replaced by built-in samples: colour bars
@@ -64,11 +68,17 @@ line. Exit status: 0 on success, 2 on any error, 130 when interrupted.
 std::string mixUsageText()
 {
     return page(R"(Usage:
-  tubeoff mix A B -o OUT [options]
+  tubeoff mix A B [C ...] -o OUT [options]
 
 Writes OUT: clip A up to the offset, then the transition from A to B, then clip B
 from the transition's length onwards; the sound follows the picture. A and B are
-any video files FFmpeg's libraries read; OUT's extension picks the container.
+any video files FFmpeg's libraries read; OUT's extension picks the container
+(or --format). Three clips or more make a sequence, one transition at each join,
+each clip's end under the next one's start; a still picture stands as a clip
+(--still-duration). --in N=T and --out N=T use only part of clip N. Times are
+given as FFmpeg takes them: [-][HH:]MM:SS[.m...] or [-]S+[.m...][s|ms|us]
+(00:01:05, 1:05.5, 65.5, 2s, 500ms). OUT may be a numbered sequence of pictures
+(frames_%05d.png, .jpg or .bmp), or - for standard output with --format.
 
 The transition has N frames on the output's frame grid (rate R, --fps):
 N = --frames, or --duration times R rounded to the nearest whole number

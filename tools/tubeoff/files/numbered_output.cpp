@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 #include "cli_error.h"
@@ -11,17 +12,35 @@ namespace tubeoff::cli {
 
 namespace fs = std::filesystem;
 
-bool isNumberedPattern(const std::string& path)
+namespace {
+
+// Where the number field of path's name starts and ends ("%05d"), or npos.
+std::pair<std::size_t, std::size_t> numberField(const std::string& path)
 {
-    const std::string name = fs::path(path).filename().string();
-    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
-        if (name[i] != '%') continue;
+    const std::size_t nameStart = path.size() - fs::path(path).filename().string().size();
+    for (std::size_t i = nameStart; i + 1 < path.size(); ++i) {
+        if (path[i] != '%') continue;
         std::size_t j = i + 1;
-        while (j < name.size() && std::isdigit(static_cast<unsigned char>(name[j]))) ++j;
-        if (j < name.size() && name[j] == 'd') return true;
-        if (j == i + 1 && name[j] == '%') i = j;  // "%%" is a percent sign
+        while (j < path.size() && std::isdigit(static_cast<unsigned char>(path[j]))) ++j;
+        if (j < path.size() && path[j] == 'd') return {i, j + 1};
+        if (j == i + 1 && path[j] == '%') i = j;  // "%%" is a percent sign
     }
-    return false;
+    return {std::string::npos, std::string::npos};
+}
+
+}  // namespace
+
+bool isNumberedPattern(const std::string& path) { return numberField(path).first != std::string::npos; }
+
+std::string numberedName(const std::string& pattern, int n)
+{
+    const auto [from, to] = numberField(pattern);
+    if (from == std::string::npos) return pattern;
+    std::size_t width = 0;
+    for (std::size_t i = from + 1; i + 1 < to; ++i) width = width * 10 + static_cast<std::size_t>(pattern[i] - '0');
+    std::string number = std::to_string(n);
+    if (number.size() < width) number.insert(0, width - number.size(), '0');
+    return pattern.substr(0, from) + number + pattern.substr(to);
 }
 
 NumberedOutput::NumberedOutput(const std::string& pattern)

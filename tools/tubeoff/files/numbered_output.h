@@ -8,6 +8,9 @@ namespace tubeoff::cli {
 // Whether path names a numbered sequence: a "%d" field, with an optional width ("%05d").
 bool isNumberedPattern(const std::string& path);
 
+// The pattern's name for number n ("frames_%05d.png", 1: "frames_00001.png").
+std::string numberedName(const std::string& pattern, int n);
+
 class NumberedOutput {
 public:
     // Creates the temporary folder; throws CliError naming pattern when its folder cannot

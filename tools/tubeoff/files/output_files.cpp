@@ -144,4 +144,12 @@ void writeOutputFile(const std::string& path, const std::vector<std::uint8_t>& d
     out.commit();
 }
 
+void refuseToReplace(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+        throw CliError(path + ": exists, and -n (--no-overwrite) keeps it");
+    }
+}
+
 }  // namespace tubeoff::cli

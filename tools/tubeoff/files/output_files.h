@@ -52,6 +52,10 @@ private:
     bool committed_ = false;
 };
 
+// For -n (--no-overwrite): throws CliError naming path when something exists under it
+// (a link counts, whether or not it leads anywhere).
+void refuseToReplace(const std::string& path);
+
 // Writes data to path by the rules above, in one step.
 void writeOutputFile(const std::string& path, const std::vector<std::uint8_t>& data);
 

@@ -9,4 +9,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file that is no picture of a format read here at all (a video clip, for example).
+class NotAPictureError : public PictureError {
+public:
+    using PictureError::PictureError;
+};
+
 }  // namespace tubeoff::pictures
