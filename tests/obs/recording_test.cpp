@@ -3,7 +3,7 @@
 // plays a 440 Hz tone, scene B a 1000 Hz tone. The file read back by ffmpeg holds every
 // frame OBS encoded, the dark pause where the timeline puts it, and the sound follows the
 // picture: A's tone fades over the collapse, the dark pause is silent, B's tone comes up
-// over the warm-up.
+// over the warm-up, and the picture's black lies on the silence.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -191,22 +191,39 @@ TEST(Recording, HoldsEveryFrameTheDarkPauseAndTheSoundFollowingThePicture)
         }
     }
     const double blackSeconds = (kWarmupStart - static_cast<double>(firstProgressOf(Segment::Collapse4))) * kTransitionSeconds;
-    EXPECT_GE(static_cast<double>(longest), blackSeconds * kFps - 2.0);
+    EXPECT_GE(static_cast<double>(longest), blackSeconds * kFps - 3.0);
     EXPECT_LE(static_cast<double>(longest), blackSeconds * kFps + 3.0);
 
-    // The transition's start on the sound's clock, from the middle of its black (a render
-    // thread running late shifts either end of it by a frame or so); the picture comes
-    // one frame late, the readback being pipelined.
-    const double videoStart = streamStart(file, "v:0");
-    const double audioStart = streamStart(file, "a:0");
-    const double blackMiddle =
-        videoStart + (static_cast<double>(longestStart) + static_cast<double>(longest) / 2.0 - 0.5) / kFps - 1.0 / kFps;
-    const double blackMiddleProgress = (static_cast<double>(firstProgressOf(Segment::Collapse4)) + kWarmupStart) / 2.0;
-    const double transitionStart = blackMiddle - blackMiddleProgress * kTransitionSeconds - audioStart;
+    // The sound on its own clock, which a render thread running late does not move: its
+    // silence lies from where A's fade ends to where B's begins, symmetric about the
+    // transition's middle, which places the transition on the sound's clock.
     const std::string pcm = run("ffmpeg -v error -i '" + file + "' -map 0:a:0 -af 'pan=mono|c0=c0' -ar 48000 -f f32le -");
     std::vector<float> sound(pcm.size() / sizeof(float));
     std::memcpy(sound.data(), pcm.data(), sound.size() * sizeof(float));
     ASSERT_GT(sound.size(), static_cast<std::size_t>(4 * kSampleRate));
+    constexpr double kWindow = 0.01;
+    double silenceFrom = 0.0;
+    double silence = 0.0;
+    for (double at = 0.0, runFrom = 0.0; (at + kWindow) * kSampleRate < static_cast<double>(sound.size()); at += kWindow) {
+        const bool silent = toneLevel(sound, at, at + kWindow, kToneA) < 0.01 && toneLevel(sound, at, at + kWindow, kToneB) < 0.01;
+        if (!silent) runFrom = at + kWindow;
+        if (silent && at + kWindow - runFrom > silence) {
+            silence = at + kWindow - runFrom;
+            silenceFrom = runFrom;
+        }
+    }
+    EXPECT_NEAR(silence, (kWarmupStart - kCollapseEnd) * kTransitionSeconds, 0.05) << "the sound's silence";
+    const double transitionStart = silenceFrom + silence / 2.0 - 0.5 * kTransitionSeconds;
+
+    // The picture's black sits on the sound's silence: its middle within two frames of the
+    // silence's middle, where the timeline puts it (a frame later, as the readback is
+    // pipelined; a render thread running late moves it a frame or so more).
+    const double videoStart = streamStart(file, "v:0");
+    const double audioStart = streamStart(file, "a:0");
+    const double blackMiddle =
+        videoStart - audioStart + (static_cast<double>(longestStart) + static_cast<double>(longest) / 2.0 - 0.5) / kFps;
+    const double blackMiddleProgress = (static_cast<double>(firstProgressOf(Segment::Collapse4)) + kWarmupStart) / 2.0;
+    EXPECT_NEAR(blackMiddle, transitionStart + blackMiddleProgress * kTransitionSeconds + 1.0 / kFps, 2.0 / kFps);
 
     // Levels over spans of progress, against the gains of `tubeoff mix --audio follow`.
     EXPECT_NEAR(toneLevel(sound, transitionStart - 0.6, transitionStart - 0.1, kToneA), kToneAmplitude, 0.05);
@@ -232,8 +249,8 @@ TEST(Recording, HoldsEveryFrameTheDarkPauseAndTheSoundFollowingThePicture)
         const double to = transitionStart + span.to * kTransitionSeconds;
         const double levelA = toneLevel(sound, from, to, kToneA) / kToneAmplitude;
         const double levelB = toneLevel(sound, from, to, kToneB) / kToneAmplitude;
-        EXPECT_NEAR(levelA, expectedA, 0.08) << span.name << ": A's tone";
-        EXPECT_NEAR(levelB, expectedB, 0.08) << span.name << ": B's tone";
+        EXPECT_NEAR(levelA, expectedA, 0.05) << span.name << ": A's tone";
+        EXPECT_NEAR(levelB, expectedB, 0.05) << span.name << ": B's tone";
     }
 }
 
