@@ -8,7 +8,9 @@
 #     mixes two clips through frei0r.tubeoff and gst-inspect-1.0 lists
 #     frei0r-mixer-tube-off, both without FREI0R_PATH, the Kdenlive description is in the
 #     folder Kdenlive reads and names the service melt lists, and tubeoff --version and
-#     its manual page carry the version; apt remove then leaves no file behind. Where
+#     its manual page carry the version, and the real obs program (under Xvfb, with fresh
+#     settings and no plug-in of the user's) lists the Tube Off transition over
+#     obs-websocket; apt remove then leaves no file behind. Where
 #     there are arm64 packages and this machine has arm64 libraries and qemu, they
 #     install there too, their tubeoff runs, and they remove as cleanly.
 # The real system is not changed. Runs as root (through sudo if need be) for the mount
@@ -29,7 +31,8 @@ arch=$(dpkg --print-architecture)
 zip=$dist/tubeoff-$version-win32.zip
 frei0r_deb=$dist/tubeoff-frei0r_${version}_${arch}.deb
 cli_deb=$dist/tubeoff_${version}_${arch}.deb
-for f in "$zip" "$frei0r_deb" "$cli_deb"; do
+obs_deb=$dist/tubeoff-obs_${version}_${arch}.deb
+for f in "$zip" "$frei0r_deb" "$cli_deb" "$obs_deb"; do
   [ -f "$f" ] || die "missing $f (run scripts/package.sh first)"
 done
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || die "dist/SHA256SUMS does not match the packages"
@@ -84,11 +87,12 @@ if command -v qemu-aarch64 >/dev/null && dpkg --print-foreign-architectures | gr
    [ "$arch" != arm64 ] && [ -f "$dist/tubeoff_${version}_arm64.deb" ]; then
   other_debs=("$dist/tubeoff-frei0r_${version}_arm64.deb" "$dist/tubeoff_${version}_arm64.deb")
 fi
-cp "$frei0r_deb" "$cli_deb" "${other_debs[@]}" "$scratch/"
+cp "$frei0r_deb" "$cli_deb" "$obs_deb" "${other_debs[@]}" "$scratch/"
+cp tests/obs/obs_application.py "$scratch/"
 cat >"$scratch/inside.sh" <<'INSIDE'
 # Runs as root in the throwaway root, with a clean environment.
 set -euo pipefail
-version=$1 frei0r_deb=$2 cli_deb=$3 arm64_frei0r_deb=${4:-} arm64_cli_deb=${5:-}
+version=$1 frei0r_deb=$2 cli_deb=$3 obs_deb=$4 arm64_frei0r_deb=${5:-} arm64_cli_deb=${6:-}
 fail() { echo "check-packages: $*" >&2; exit 1; }
 [ -z "${FREI0R_PATH:-}" ] || fail "FREI0R_PATH is set"
 [ ! -e "$SOURCE_TREE/build" ] || fail "the build tree $SOURCE_TREE/build is visible"
@@ -104,18 +108,19 @@ install_packages() {
   apt-get install -y -qq --no-install-recommends "${@/#/./}" >apt-install.log 2>&1 ||
     { cat apt-install.log; fail "apt install $* failed"; }
   while read -r p; do [ -e "$p" ] || fail "apt install did not install $p"; done <paths
-  echo "check-packages: $* installed; where hosts look: $(grep -E 'frei0r-1/|transitions/|bin/' paths | tr '\n' ' ')"
+  echo "check-packages: $* installed; where hosts look: $(grep -E 'frei0r-1/|transitions/|bin/|obs-plugins/' paths | tr '\n' ' ')"
 }
 
-# remove_packages: apt remove takes away every path of theirs that was not there before.
+# remove_packages PACKAGE...: apt remove takes away every path of theirs that was not
+# there before.
 remove_packages() {
-  apt-get remove -y -qq tubeoff-frei0r tubeoff >apt-remove.log 2>&1 || { cat apt-remove.log; fail "apt remove failed"; }
+  apt-get remove -y -qq "$@" >apt-remove.log 2>&1 || { cat apt-remove.log; fail "apt remove failed"; }
   local left
   left=$(while read -r p; do [ ! -e "$p" ] || grep -qxF "$p" before || echo "$p"; done <paths)
   [ -z "$left" ] || fail "apt remove left: $left"
 }
 
-install_packages "$frei0r_deb" "$cli_deb"
+install_packages "$frei0r_deb" "$cli_deb" "$obs_deb"
 
 # melt finds the plug-in on its own and mixes two clips through it.
 melt -query transitions 2>/dev/null | grep -q '^  - frei0r.tubeoff$' || fail "melt does not list frei0r.tubeoff"
@@ -149,7 +154,15 @@ man -P cat tubeoff 2>/dev/null | grep -q -- '--progress' || fail "man tubeoff do
 zcat /usr/share/man/man1/tubeoff.1.gz | grep -q "tubeoff $version" || fail "the manual page does not carry version $version"
 echo "check-packages: tubeoff --version and man tubeoff say $version"
 
-remove_packages
+# OBS Studio loads the module from the system's plug-in folder: with fresh settings in a
+# folder of its own and no per-user plug-in, it lists the transition.
+[ ! -e "$HOME/.config/obs-studio" ] || fail "$HOME/.config/obs-studio exists"
+kinds=$(timeout 150 python3 /tmp/debs/obs_application.py list-transitions /tmp/debs/obs-run) ||
+  { cat /tmp/debs/obs-run/home/obs-stdout.log 2>/dev/null | tail -20; fail "obs does not list tubeoff_transition: $kinds"; }
+[ -z "$(find /tmp/debs/obs-run/home/.config/obs-studio -path '*/plugins/*' 2>/dev/null)" ] || fail "a per-user plug-in folder exists"
+echo "check-packages: obs lists the transitions $kinds, no per-user plug-in"
+
+remove_packages tubeoff-frei0r tubeoff tubeoff-obs
 
 # The arm64 packages install beside the arm64 libraries; their program runs under qemu.
 if [ -n "$arm64_cli_deb" ]; then
@@ -157,13 +170,15 @@ if [ -n "$arm64_cli_deb" ]; then
   qemu-aarch64 /usr/bin/tubeoff --version | grep -qx "tubeoff $version" ||
     fail "the arm64 tubeoff --version does not say $version"
   echo "check-packages: the arm64 tubeoff --version says $version (under qemu)"
-  remove_packages
+  remove_packages tubeoff-frei0r tubeoff
 fi
 INSIDE
 
-step "installing into a throwaway root (overlay over /, private mount namespace)"
-unshare --mount --propagation private bash -euo pipefail -c '
+step "installing into a throwaway root (overlay over /, private mount and network namespaces)"
+unshare --mount --net --propagation private bash -euo pipefail -c '
   scratch=$1 root=$2
+  # A network of its own, loopback only: nothing the packages run reaches out.
+  ip link set lo up
   mkdir "$scratch/layer"
   mount -t tmpfs tmpfs "$scratch/layer"
   mkdir "$scratch/layer/upper" "$scratch/layer/work" "$scratch/layer/merged"
@@ -176,8 +191,8 @@ unshare --mount --propagation private bash -euo pipefail -c '
   [ ! -d "$merged$root" ] || mount -t tmpfs tmpfs "$merged$root"
   mount -t tmpfs tmpfs "$merged/tmp"
   mkdir "$merged/tmp/debs"
-  cp "$scratch"/*.deb "$scratch/inside.sh" "$merged/tmp/debs/"
-  chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 SOURCE_TREE="$root" \
+  cp "$scratch"/*.deb "$scratch/inside.sh" "$scratch/obs_application.py" "$merged/tmp/debs/"
+  chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 SOURCE_TREE="$root" TUBEOFF_OBS_NETNS=1 \
     bash /tmp/debs/inside.sh "${@:3}"
   # Whatever apt install wrote to /usr, /etc or /opt and apt remove did not take away, or
   # any file of the system that it deleted, shows in the overlay'\''s upper layer.
@@ -187,7 +202,7 @@ unshare --mount --propagation private bash -euo pipefail -c '
     echo "$changed" >&2
     exit 1
   fi
-' check "$scratch" "$root" "$version" "$(basename "$frei0r_deb")" "$(basename "$cli_deb")" \
+' check "$scratch" "$root" "$version" "$(basename "$frei0r_deb")" "$(basename "$cli_deb")" "$(basename "$obs_deb")" \
   "${other_debs[@]##*/}"
 step "apt remove left nothing behind under /usr, /etc, /opt"
 step "all package checks pass"

@@ -3,7 +3,7 @@
 # folders of different names and lengths, in different locales, time zones and umasks,
 # one build in parallel and one a file at a time, one at the time it runs and one with
 # SOURCE_DATE_EPOCH set to the commit's time, and fails unless both give the same
-# bytes: tubeoff.dll of the win32 preset, tubeoff.so and tubeoff of the native preset
+# bytes: tubeoff.dll of the win32 preset, tubeoff.so, tubeoff-obs.so and tubeoff of the native preset
 # (and of the aarch64 preset when this tree has it). Where this tree's own build folders
 # hold the same binaries (scripts/test.sh builds them first), they must match too.
 # Usage: scripts/check-reproducible.sh
@@ -17,6 +17,7 @@ jobs=2
 binaries=(
   win32:tubeoff:tubeoff.dll
   native:tubeoff_frei0r:frei0r-1/tubeoff.so
+  native:tubeoff_obs:obs-plugins/tubeoff-obs/bin/64bit/tubeoff-obs.so
   native:tubeoff:tools/tubeoff/tubeoff
 )
 if grep -q '"name": "aarch64"' CMakePresets.json; then

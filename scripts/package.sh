@@ -3,10 +3,11 @@
 #   tubeoff-VERSION-win32.zip        tubeoff.dll, README.txt, LICENSE.txt, SHA256SUMS
 #   tubeoff-frei0r_VERSION_ARCH.deb  the frei0r plug-in and its Kdenlive description
 #   tubeoff_VERSION_ARCH.deb         the command-line renderer and its manual page
+#   tubeoff-obs_VERSION_ARCH.deb     the OBS Studio transition (where libobs is: amd64)
 #   SHA256SUMS                       of the files above
 # for the native preset's processor, and for arm64 where there is an aarch64 preset.
 # The Debian packages hold what the CMake install rules install (components frei0r
-# and cli); their dependencies come from dpkg-shlibdeps on the binaries. File times
+# cli and obs); their dependencies come from dpkg-shlibdeps on the binaries. File times
 # are the commit's time (SOURCE_DATE_EPOCH), so a rebuild gives the same packages.
 # Usage: scripts/package.sh
 set -euo pipefail
@@ -31,7 +32,7 @@ build_preset() {
   cmake --build "build/$preset" -j "$jobs" --target "$@" >/dev/null
 }
 build_preset win32 tubeoff
-build_preset native tubeoff_frei0r tubeoff tubeoff_manual_page
+build_preset native tubeoff_frei0r tubeoff tubeoff_manual_page tubeoff_obs
 deb_presets=(native)
 if grep -q '"name": "aarch64"' CMakePresets.json; then
   build_preset aarch64 tubeoff_frei0r tubeoff tubeoff_manual_page
@@ -104,7 +105,7 @@ shlibs_depends() {
   work=$(mktemp -d)
   mkdir "$work/debian"
   printf 'Source: tubeoff\n\nPackage: tubeoff\nArchitecture: any\n' >"$work/debian/control"
-  (cd "$work" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -xtubeoff -xtubeoff-frei0r "$@" 2>"$work/log") |
+  (cd "$work" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -xtubeoff -xtubeoff-frei0r -xtubeoff-obs "$@" 2>"$work/log") |
     sed -n 's/^shlibs:Depends=//p' || { cat "$work/log" >&2; rm -rf "$work"; die "dpkg-shlibdeps failed"; }
   rm -rf "$work"
 }
@@ -184,6 +185,20 @@ video; or single frames at a given position, as PNG or as 24-bit BMP. Where
 it is built with FFmpeg's libraries (amd64), tubeoff mix puts the transition
 between two video clips, sound included.
 TEXT
+  # The OBS transition: libobs's development files are there for the native build only.
+  if [ "$preset" = native ]; then
+    make_deb "$preset" "$arch" tubeoff-obs obs "tube switch-off scene transition for OBS Studio" \
+      "Enhances: obs-studio" <<'TEXT'
+A scene transition in which the outgoing scene goes out like a picture tube
+switched off: it collapses under a scan-line echo of itself, whitens into a
+narrow band, flares and goes dark; after a dark pause the incoming scene
+comes up burnt out and over-bright and settles to its own look. The sound
+follows the picture.
+
+This package holds the OBS Studio module tubeoff-obs, which OBS lists as
+"Tube Off" among the transitions of its Scene Transitions dock.
+TEXT
+  fi
 done
 
 (cd "$dist" && sha256sum -- *.zip *.deb >SHA256SUMS)
