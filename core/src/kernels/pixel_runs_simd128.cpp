@@ -88,17 +88,12 @@ struct PixelForm<4> {
     }
 };
 
-// Component k of the run's four pixels goes to byte k / 3 * P + k % 3.
-template <int P, int First, int... K>
-inline void lookUpPairs(std::uint8_t* out, const std::uint8_t* table, v128_t indices, std::integer_sequence<int, K...>)
+// The twelve table indices of four pixels, held in memory for scalar loads: component k
+// of the run's four pixels goes to byte k / 3 * P + k % 3.
+template <int P, typename Index, int... K>
+inline void lookUp(std::uint8_t* out, const std::uint8_t* table, const Index* index, std::integer_sequence<int, K...>)
 {
-    ((out[(First + K) / 3 * P + (First + K) % 3] = table[wasm_u16x8_extract_lane(indices, K)]), ...);
-}
-
-template <int P, int... K>
-inline void lookUpBytes(std::uint8_t* out, const std::uint8_t* table, v128_t bytes, std::integer_sequence<int, K...>)
-{
-    ((out[K / 3 * P + K % 3] = table[wasm_u8x16_extract_lane(bytes, K)]), ...);
+    ((out[K / 3 * P + K % 3] = table[index[K]]), ...);
 }
 
 // The picture tone's integer form on the twelve colour bytes of four pixels: the byte
@@ -157,13 +152,14 @@ void scanRun(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t*
         const v128_t c = Form::four(scanRow, scanOffsets + i, rowBytes);
         if (Over) {
             const v128_t p = Form::four(picRow, picOffsets + i, rowBytes);
-            lookUpPairs<P, 0>(out, tone.byte, wasm_i8x16_shuffle(c, p, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23),
-                              std::make_integer_sequence<int, 8>());
-            lookUpPairs<P, 8>(out, tone.byte,
-                              wasm_i8x16_shuffle(c, p, 8, 24, 9, 25, 10, 26, 11, 27, 8, 24, 9, 25, 10, 26, 11, 27),
-                              std::make_integer_sequence<int, 4>());
+            alignas(16) std::uint16_t index[16];
+            wasm_v128_store(index, wasm_i8x16_shuffle(c, p, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+            wasm_v128_store(index + 8, wasm_i8x16_shuffle(c, p, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+            lookUp<P>(out, tone.byte, index, std::make_integer_sequence<int, 12>());
         } else {
-            lookUpBytes<P>(out, alone, c, std::make_integer_sequence<int, 12>());
+            alignas(16) std::uint8_t index[16];
+            wasm_v128_store(index, c);
+            lookUp<P>(out, alone, index, std::make_integer_sequence<int, 12>());
         }
         Form::finishFour(out);
     }
