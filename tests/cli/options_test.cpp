@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <limits>
 
@@ -317,6 +319,23 @@ TEST(CommandLine, HelpShowsExactlyTheOptionsEachCommandTakes)
         }
     }
 }
+
+#ifdef TUBEOFF_MANUAL_PAGE
+// The manual page holds every option of every command, mix's included, as help2man
+// writes them (a minus as "\-").
+TEST(ManualPage, HoldsEveryOptionOfEveryCommand)
+{
+    std::ifstream file(TUBEOFF_MANUAL_PAGE);
+    ASSERT_TRUE(file.good()) << TUBEOFF_MANUAL_PAGE;
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(page.find("MIX COMMAND"), std::string::npos);
+    for (const OptionRow& row : optionTable()) {
+        std::string roff;
+        for (const char* c = row.name; *c != '\0'; ++c) roff += *c == '-' ? std::string("\\-") : std::string(1, *c);
+        EXPECT_NE(page.find(roff), std::string::npos) << row.name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tubeoff::cli
