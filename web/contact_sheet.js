@@ -4,42 +4,26 @@
 'use strict';
 
 class ContactSheet {
-  static thumbnailBox = 192;
-  static maxColumns = 10;
-  static gap = 8;
-  static labelHeight = 18;  // one line of 15-pixel type
-
-  // The box scaled to the frame's proportions, each side at least one pixel.
-  static thumbnailSize(frame) {
-    const box = ContactSheet.thumbnailBox;
-    const scaled = (side, longSide) => Math.max(1, Math.floor((side * box + Math.floor(longSide / 2)) / longSide));
-    return frame.width >= frame.height ? { width: box, height: scaled(frame.height, frame.width) }
-                                       : { width: scaled(frame.width, frame.height), height: box };
-  }
-
-  constructor(frameSize, frameCount) {
-    const { gap, labelHeight, thumbnailBox, maxColumns } = ContactSheet;
-    this.thumbnail = ContactSheet.thumbnailSize(frameSize);
-    this.columns = Math.min(frameCount, maxColumns);
-    this.cellWidth = Math.max(this.thumbnail.width, thumbnailBox) + gap;
-    this.cellHeight = this.thumbnail.height + labelHeight + gap;
-    const rows = Math.ceil(frameCount / this.columns);
+  // layout: where the core puts everything (the worker's sheetLayout reply).
+  constructor(layout) {
+    this.layout = layout;
+    this.thumbnail = { width: layout.thumbnailWidth, height: layout.thumbnailHeight };
     this.canvas = document.createElement('canvas');
-    this.canvas.width = gap + this.columns * this.cellWidth;
-    this.canvas.height = gap + rows * this.cellHeight;
+    this.canvas.width = layout.width;
+    this.canvas.height = layout.height;
     this.context = this.canvas.getContext('2d', { alpha: false });
     this.context.fillStyle = 'rgb(40, 40, 40)';
     this.context.fillRect(0, 0, this.canvas.width, this.canvas.height);
   }
 
   place(thumbnail, label) {
-    const { gap, labelHeight } = ContactSheet;
-    const left = gap + (thumbnail.index % this.columns) * this.cellWidth;
-    const top = gap + Math.floor(thumbnail.index / this.columns) * this.cellHeight;
+    const { gap, columns, cellWidth, cellHeight, typeHeight } = this.layout;
+    const left = gap + (thumbnail.index % columns) * cellWidth;
+    const top = gap + Math.floor(thumbnail.index / columns) * cellHeight;
     const pixels = new ImageData(new Uint8ClampedArray(thumbnail.rgba), thumbnail.width, thumbnail.height);
     this.context.putImageData(pixels, left, top);
     this.context.fillStyle = 'rgb(230, 230, 230)';
-    this.context.font = `${labelHeight - 3}px sans-serif`;
+    this.context.font = `${typeHeight}px sans-serif`;
     this.context.textBaseline = 'top';
     this.context.fillText(label, left, top + thumbnail.height + 1);
   }

@@ -1,7 +1,6 @@
 // The preview page: picks pictures, drives the render worker, shows its frames.
 'use strict';
 
-const kPreviewFrames = 50;
 const $ = (id) => document.getElementById(id);
 
 // ---- the worker and its replies -------------------------------------------------------
@@ -58,8 +57,14 @@ function shortestText(value) {
   return value.toPrecision(9);
 }
 
-// Frame i of a preview of n frames shows i / (n - 1), rounded to the nearest float.
-const frameProgress = (index, count) => Math.fround(index / (count - 1));
+function floatOfBits(bits) {
+  const view = new DataView(new ArrayBuffer(4));
+  view.setUint32(0, bits);
+  return view.getFloat32(0);
+}
+
+// The progress of each frame of a preview, as the core computes it (from the worker).
+let previewProgress = [];
 
 // ---- showing frames -------------------------------------------------------------------
 
@@ -204,12 +209,13 @@ function tick(now) {
 
 const togglePlay = () => (playStart === null ? play() : pause());
 
-// One frame of a 50-frame preview back or forward, landing on its exact progress.
+// One frame of a preview back or forward, landing on its exact progress.
 function stepFrame(direction) {
   pause();
-  const index = Math.round(currentProgress() * (kPreviewFrames - 1)) + direction;
-  const clamped = Math.min(kPreviewFrames - 1, Math.max(0, index));
-  setProgress(frameProgress(clamped, kPreviewFrames));
+  const last = previewProgress.length - 1;
+  if (last < 1) return;
+  const index = Math.round(currentProgress() * last) + direction;
+  setProgress(previewProgress[Math.min(last, Math.max(0, index))]);
 }
 
 $('play').addEventListener('click', togglePlay);
@@ -247,12 +253,14 @@ $('save-frame').addEventListener('click', () => {
 
 $('save-sheet').addEventListener('click', async () => {
   $('save-sheet').disabled = true;
-  const sheet = new ContactSheet({ width: canvas.width, height: canvas.height }, kPreviewFrames);
-  onThumbnail = (thumbnail) => {
-    sheet.place(thumbnail, `${thumbnail.index}   ${shortestText(frameProgress(thumbnail.index, kPreviewFrames))}`);
-    showStatus(`contact sheet: ${thumbnail.index + 1} of ${kPreviewFrames} frames`);
-  };
+  const frames = previewProgress.length;
+  onThumbnail = null;
   try {
+    const sheet = new ContactSheet(await ask('sheetLayout'));
+    onThumbnail = (thumbnail) => {
+      sheet.place(thumbnail, `${thumbnail.index}   ${shortestText(previewProgress[thumbnail.index])}`);
+      showStatus(`contact sheet: ${thumbnail.index + 1} of ${frames} frames`);
+    };
     await ask('sheet', { thumbnail: sheet.thumbnail });
     const blob = await sheet.toBlob();
     download(blob, 'contact-sheet.png');
@@ -278,6 +286,7 @@ window.tubeoffCoreMemory = async () => (await ask('memory')).coreBytes;
 // ---- start ----------------------------------------------------------------------------
 
 ask('start').then((reply) => {
+  previewProgress = reply.previewBits.map(floatOfBits);
   describePictures(reply);
   progressChanged();
   document.body.dataset.ready = 'yes';

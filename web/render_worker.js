@@ -3,16 +3,18 @@
 // Runs after the core's loader, which defines createTubeoffCore.
 'use strict';
 
-const kSheetFrames = 50;
 const kRenderers = { fast: 0, reference: 1 };
 
 let core = null;
 // The largest picture side and the samples' size, as the core's picture library has them.
+// The frames of the contact sheet, as many as a preview has.
 let maxSide = 0;
 let sampleSize = null;
 let frameSize = null;
+let sheetFrames = 0;
 const ready = createTubeoffCore().then((m) => {
   core = m;
+  sheetFrames = core._tubeoff_preview_frames();
   maxSide = core._tubeoff_max_picture_side();
   sampleSize = { width: core._tubeoff_sample_side(0), height: core._tubeoff_sample_side(1) };
   frameSize = { ...sampleSize };
@@ -199,13 +201,12 @@ function renderShown(progressBits, buffer) {
 
 function segmentOf(progressBits) { return core.UTF8ToString(core._tubeoff_segment_name(progressBits)); }
 
-// The contact sheet's thumbnails of the given size, one per frame of a 50-frame preview,
-// as RGBA.
+// The contact sheet's thumbnails of the given size, one per frame of a preview, as RGBA.
 function* sheetThumbnails(size) {
   const bytes = size.width * size.height * 4;
   need(scratch, bytes, 'a thumbnail');
-  for (let i = 0; i < kSheetFrames; ++i) {
-    const bits = floatBits(Math.fround(i / (kSheetFrames - 1)));
+  for (let i = 0; i < sheetFrames; ++i) {
+    const bits = core._tubeoff_frame_progress_bits(i, sheetFrames) >>> 0;
     core._tubeoff_render(frames.output.pointer, frames.a.pointer, frames.b.pointer, frameSize.width,
                          frameSize.height, bits, kRenderers.fast);
     if (!core._tubeoff_thumbnail(frames.output.pointer, frameSize.width, frameSize.height, size.width, size.height,
@@ -214,12 +215,6 @@ function* sheetThumbnails(size) {
     }
     yield { index: i, bits, ...size, rgba: scratch.view(bytes).slice().buffer };
   }
-}
-
-function floatBits(value) {
-  const view = new DataView(new ArrayBuffer(4));
-  view.setFloat32(0, value);
-  return view.getUint32(0);
 }
 
 function describe(slot) {
@@ -231,7 +226,9 @@ function describe(slot) {
 const handlers = {
   async start() {
     rebuildFrames();
-    return { a: describe('a'), b: describe('b') };
+    // The progress of each frame of a preview, for the page's frame steps and labels.
+    const previewBits = Array.from({ length: sheetFrames }, (_, k) => core._tubeoff_frame_progress_bits(k, sheetFrames) >>> 0);
+    return { a: describe('a'), b: describe('b'), previewBits };
   },
   async picture({ slot, file }) {
     await loadPicture(slot, file);
@@ -243,7 +240,19 @@ const handlers = {
   },
   async sheet({ thumbnail: size }, post) {
     for (const thumbnail of sheetThumbnails(size)) post({ type: 'thumbnail', ...thumbnail }, [thumbnail.rgba]);
-    return { frames: kSheetFrames };
+    return { frames: sheetFrames };
+  },
+  // Where the sheet of the current frame size puts everything, as the core lays it out.
+  async sheetLayout() {
+    const names = ['thumbnailWidth', 'thumbnailHeight', 'columns', 'cellWidth', 'cellHeight', 'width', 'height',
+                   'gap', 'labelHeight', 'typeHeight'];
+    const block = new CoreBlock();
+    need(block, 4 * names.length, 'the sheet layout');
+    core._tubeoff_sheet_layout(frameSize.width, frameSize.height, sheetFrames, block.pointer);
+    const values = new Int32Array(core.HEAPU8.buffer, block.pointer, names.length);
+    const layout = Object.fromEntries(names.map((name, i) => [name, values[i]]));
+    block.release();
+    return layout;
   },
   async digest({ geometry, progressBits, renderer }) {
     // The hook is in the core of the page's browser test, not in the page that ships.

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "tubeoff/sequence/container_defaults.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -14,26 +16,8 @@ namespace tubeoff::media {
 
 namespace {
 
-constexpr int kVp9Crf = 31;
 constexpr const char* kDefaultPreset = "medium";
 constexpr int kPreferredRate = 48000;  // when the encoder cannot take the clip's rate
-
-struct ContainerDefaults {
-    const char* extension;
-    const char* video;
-    const char* audio;
-};
-
-// Players everywhere take H.264 with AAC in these, VP9 with Opus in WebM, MPEG-4 part 2
-// in AVI; picture files and GIF hold one picture per frame and no sound. nullptr: the
-// muxer's own choice.
-constexpr ContainerDefaults kDefaults[] = {
-    {"mp4", "libx264", "aac"},  {"m4v", "libx264", "aac"},         {"mov", "libx264", "aac"},
-    {"mkv", "libx264", "aac"},  {"webm", "libvpx-vp9", "libopus"}, {"ts", "libx264", "aac"},
-    {"m2ts", "libx264", "aac"}, {"flv", "libx264", "aac"},         {"avi", "mpeg4", nullptr},
-    {"png", "png", nullptr},    {"jpg", "mjpeg", nullptr},         {"jpeg", "mjpeg", nullptr},
-    {"bmp", "bmp", nullptr},    {"gif", "gif", nullptr},
-};
 
 // Containers that can be written as a stream, never going back: for -o - and FIFOs.
 constexpr const char* kStreamable[] = {"matroska", "webm", "mpegts", "nut"};
@@ -47,24 +31,6 @@ constexpr int kDefaultQscale = 3;  // about the picture quality of crf 18 in x26
 // x264's and x265's presets, fastest first.
 constexpr const char* kX26xPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
                                         "medium",    "slow",      "slower",   "veryslow", "placebo"};
-
-std::string lowerExtension(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-const ContainerDefaults* defaultsFor(const std::string& extension)
-{
-    for (const ContainerDefaults& defaults : kDefaults) {
-        if (extension == defaults.extension) return &defaults;
-    }
-    return nullptr;
-}
 
 bool hasOption(const AVCodec* codec, const char* name)
 {
@@ -243,7 +209,7 @@ void chooseEncoding(const MixSettings& settings, AVPixelFormat clipFormat, int s
                     const AVChannelLayout* layout, Encoding& out)
 {
     const std::string& shown = settings.shownName;
-    const std::string extension = lowerExtension(shown);
+    const std::string extension = sequence::lowerExtension(shown);
     const std::string streams = joined(std::vector<std::string>(std::begin(kStreamable), std::end(kStreamable)));
     if (settings.format) {
         out.container = av_guess_format(settings.format->c_str(), nullptr, nullptr);
@@ -266,7 +232,7 @@ void chooseEncoding(const MixSettings& settings, AVPixelFormat clipFormat, int s
         throw MediaError(shown + ": the " + out.container->name + " container must go back to finish its file, which " +
                          "a stream cannot; for a stream choose --format " + streams);
     }
-    const ContainerDefaults* defaults = settings.format ? nullptr : defaultsFor(extension);
+    const sequence::ContainerDefaults* defaults = settings.format ? nullptr : sequence::containerDefaultsFor(extension);
 
     VideoEncoding& video = out.video;
     video.codec = chosenEncoder(settings.videoCodec, AVMEDIA_TYPE_VIDEO, "--vcodec", defaults ? defaults->video : nullptr,
@@ -285,7 +251,7 @@ void chooseEncoding(const MixSettings& settings, AVPixelFormat clipFormat, int s
     } else if (settings.videoBitrate) {
         video.bitrate = *settings.videoBitrate;
     } else if (hasCrf) {
-        video.crf = std::string(video.codec->name) == "libvpx-vp9" ? kVp9Crf : kDefaultCrf;
+        video.crf = sequence::defaultCrf(video.codec->name);
     } else if (takesQscale(video.codec)) {
         video.qscale = kDefaultQscale;
     }

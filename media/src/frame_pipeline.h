@@ -1,16 +1,10 @@
 #pragma once
 // Output frames converted and rendered on several threads, handed back in order.
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <thread>
-#include <vector>
+#include <utility>
 
 #include "frame_converter.h"
+#include "tubeoff/sequence/ordered_workers.h"
 #include "tubeoff/timeline.h"
 #include "upright_frames.h"
 
@@ -39,32 +33,18 @@ struct ConversionSetup {
     Renderer renderer = Renderer::Fast;
 };
 
+// The frames on the ordered worker pool, each thread with a converter of its own.
 class FramePipeline {
 public:
     FramePipeline(const ConversionSetup& setup, std::int32_t threads);
-    ~FramePipeline();
-    FramePipeline(const FramePipeline&) = delete;
-    FramePipeline& operator=(const FramePipeline&) = delete;
 
-    void submit(FrameJob job);
+    void submit(FrameJob job) { workers_.submit(std::move(job)); }
     // The oldest submitted frame, converted for the encoder; rethrows a worker's error.
-    FramePtr takeNext();
-    std::size_t inFlight() const { return submitted_ - taken_; }
+    FramePtr takeNext() { return workers_.next(); }
+    std::size_t inFlight() const { return static_cast<std::size_t>(workers_.inFlight()); }
 
 private:
-    void work();
-
-    ConversionSetup setup_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<FrameJob> queue_;
-    std::map<std::int64_t, FramePtr> done_;
-    std::exception_ptr error_;
-    bool stopping_ = false;
-    std::int64_t submitted_ = 0;
-    std::int64_t taken_ = 0;
-    std::int64_t nextIndex_ = 0;  // index of the next frame takeNext returns
-    std::vector<std::thread> threads_;
+    sequence::OrderedWorkers<FrameJob, FramePtr> workers_;
 };
 
 }  // namespace tubeoff::media

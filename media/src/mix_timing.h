@@ -3,8 +3,8 @@
 //
 // The output is clip A's grid frames 0 .. offset-1, then the N transition frames, then
 // clip B's grid frames N onwards: offset + (B's grid frames) frames in all. Transition
-// frame k shows A's grid frame offset + k and B's grid frame k at progress
-// (float)((double)k / (N - 1)).
+// frame k shows A's grid frame offset + k and B's grid frame k at the progress frame k
+// of N shows in every sequence of frames (tubeoff/sequence/frame_progress.h).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 
 #include "tubeoff/mix.h"
 #include "tubeoff/sound_gains.h"
+#include "tubeoff/sequence/frame_progress.h"
 
 namespace tubeoff::media {
 
@@ -68,11 +69,8 @@ struct SequenceTiming {
 // Throws MediaError naming the option or the clip that does not fit.
 SequenceTiming planSequence(const SequenceRequest& request);
 
-// Progress of transition frame k of n.
-inline float transitionProgress(std::int64_t k, std::int64_t n)
-{
-    return static_cast<float>(static_cast<double>(k) / static_cast<double>(n - 1));
-}
+// Progress of transition frame k of n, by the rule every sequence of frames follows.
+inline float transitionProgress(std::int64_t k, std::int64_t n) { return sequence::frameProgress(k, n); }
 
 // Seconds at output frame index on the grid.
 double gridSeconds(std::int64_t index, Rational fps);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tubeoff/pictures/contact_sheet_layout.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -14,10 +16,8 @@
 namespace tubeoff::pictures {
 
 namespace {
-constexpr float kTrueTypePixelHeight = 15.0f;
-constexpr std::int32_t kTrueTypeLineHeight = 18;
+constexpr float kTrueTypePixelHeight = static_cast<float>(kLabelTypeHeight);
 constexpr std::int32_t kBuiltInScale = 2;        // the built-in glyphs are 7 pixels tall
-constexpr std::int32_t kBuiltInLineHeight = 18;
 
 // Blends colour over the pixel with coverage 0..255.
 void blendPixel(RgbImage& target, std::int32_t x, std::int32_t y, LabelColour colour, std::uint32_t coverage)
@@ -47,7 +47,7 @@ LabelFont::LabelFont(const std::string& path)
     }
 }
 
-std::int32_t LabelFont::lineHeight() const { return trueType_ ? kTrueTypeLineHeight : kBuiltInLineHeight; }
+std::int32_t LabelFont::lineHeight() const { return kLabelLineHeight; }
 
 void LabelFont::draw(RgbImage& target, std::int32_t x, std::int32_t y, const std::string& text,
                      LabelColour colour) const

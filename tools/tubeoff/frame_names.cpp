@@ -11,11 +11,6 @@ constexpr const char* kFrameNameFormat = "frame-%04d.";
 static_assert(kMaxFrames <= 10000, "frame numbers have four digits");
 }  // namespace
 
-float frameProgress(std::int32_t index, std::int32_t count)
-{
-    return static_cast<float>(static_cast<double>(index) / static_cast<double>(count - 1));
-}
-
 std::string frameFileName(std::int32_t index, const std::string& extension)
 {
     char buffer[32];

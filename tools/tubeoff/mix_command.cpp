@@ -12,48 +12,13 @@
 #include "files/numbered_output.h"
 #include "files/output_files.h"
 #include "process/interrupt.h"
+#include "process/progress_line.h"
 
 namespace tubeoff::cli {
 
 namespace {
 
-constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 constexpr double kBytesPerMegabyte = 1e6;
-
-// "120/450 frames  38.2 fps  0:08 left" on one line of stderr, redrawn a few times a second.
-class MixProgressLine {
-public:
-    explicit MixProgressLine(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
-    ~MixProgressLine() { finish(); }
-
-    void update(std::int64_t done, std::int64_t total)
-    {
-        if (!enabled_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (done < total && drawn_ && now - lastDrawn_ < kRedrawEvery) return;
-        lastDrawn_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = seconds > 0.0 ? static_cast<double>(done) / seconds : 0.0;
-        const double left = rate > 0.0 ? static_cast<double>(total - done) / rate : 0.0;
-        const long long leftWhole = static_cast<long long>(left < 1e7 ? left + 0.5 : 1e7);
-        std::fprintf(stderr, "\rmixing %lld/%lld frames  %.1f fps  %lld:%02lld left   ", static_cast<long long>(done),
-                     static_cast<long long>(total), rate, leftWhole / 60, leftWhole % 60);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-
-    void finish()
-    {
-        if (drawn_) std::fputc('\n', stderr);
-        drawn_ = false;
-    }
-
-private:
-    bool enabled_;
-    bool drawn_ = false;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point lastDrawn_;
-};
 
 bool sameFile(const std::string& a, const std::string& b)
 {
@@ -63,12 +28,6 @@ bool sameFile(const std::string& a, const std::string& b)
     if (error) return false;
     const auto right = std::filesystem::weakly_canonical(b, error);
     return !error && left == right;
-}
-
-std::int32_t defaultJobs()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<std::int32_t>(cores < kMaxJobs ? cores : kMaxJobs);
 }
 
 std::string sizeText(const std::string& path)
@@ -110,9 +69,9 @@ void runMixCommand(const MixOptions& options)
         settings.streamedOutput = pending->kind() != OutputKind::ReplacedFile;
     }
     settings.shownName = options.output;
-    settings.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    settings.jobs = jobCount(options.jobs);
     settings.checkpoint = throwIfInterrupted;
-    MixProgressLine line(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+    ProgressLine line("mixing", !options.quiet);
     settings.progress = [&line](std::int64_t done, std::int64_t total) { line.update(done, total); };
 
     const media::MixSummary summary = media::mixClips(settings);

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "process/ordered_workers.h"
 #include "tubeoff/mix.h"
 #include "tubeoff/pictures/frame_memory.h"
 #include "tubeoff/pictures/rgb_image.h"
+#include "tubeoff/sequence/frame_progress.h"
 #include "tubeoff/timeline.h"
 
 namespace tubeoff::cli {
@@ -27,12 +29,11 @@ struct CommonOptions {
 
 inline constexpr std::int32_t kMinFrames = 2;  // the first frame shows clip A, the last clip B
 inline constexpr std::int32_t kMaxFrames = 1000;
-inline constexpr std::int32_t kMaxJobs = 256;
 inline constexpr double kMaxFps = 1000.0;
 
 struct PreviewOptions {
     std::string outDir = "tubeoff-preview";
-    std::int32_t frames = 50;
+    std::int32_t frames = sequence::kPreviewFrames;
     std::string fps = "25";
     std::optional<std::string> video;
     bool noVideo = false;

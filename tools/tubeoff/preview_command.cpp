@@ -19,7 +19,7 @@
 #include "files/output_files.h"
 #include "tubeoff/pictures/picture_scaling.h"
 #include "files/preview_folder.h"
-#include "process/progress_bar.h"
+#include "process/progress_line.h"
 #include "transition_frame.h"
 #include "video_encoding.h"
 
@@ -51,17 +51,10 @@ std::optional<VideoPlan> planVideo(const PreviewOptions& preview)
     return VideoPlan{*ffmpeg, preview.outDir + "/" + kDefaultVideoName, VideoContainer::Mp4, true};
 }
 
-std::int32_t jobCount(const PreviewOptions& preview)
-{
-    if (preview.jobs > 0) return preview.jobs;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<std::int32_t>(cores < kMaxJobs ? cores : kMaxJobs);
-}
-
 // The jobs that fit in memory, with a note when that is fewer than asked for.
 std::int32_t jobsForMemory(const PreviewOptions& preview, const SourcePictures& pictures, bool pngFiles)
 {
-    const std::int32_t wanted = jobCount(preview);
+    const std::int32_t wanted = jobCount(preview.jobs);
     const MemoryBudget budget = memoryBudget();
     const MemoryNeeds needs = memoryNeeds(pictures.output, pictures.inputSizes(), pngFiles);
     const std::int32_t jobs = jobsWithinBudget(wanted, needs, budget, pictures.output);
@@ -110,7 +103,7 @@ void runPreviewCommand(const CommonOptions& common, const PreviewOptions& previe
     const pictures::PictureSize thumbnailSize = sheet.thumbnailSize();
     const ProduceFrame produce = [sources, common, format, count, thumbnailSize](std::int32_t index) {
         pictures::FrameMemory output = pictures::blankFrame(sources->a.width, sources->a.height);
-        renderTransitionFrame(*sources, frameProgress(index, count), common.renderer, output);
+        renderTransitionFrame(*sources, sequence::frameProgress(index, count), common.renderer, output);
         pictures::RgbImage picture(output.width, output.height);
         pictures::fromFrameMemory(output, common.order, picture);
         FrameResult result;
@@ -119,11 +112,11 @@ void runPreviewCommand(const CommonOptions& common, const PreviewOptions& previe
         return result;
     };
     {
-        ProgressBar bar("rendering", count);
+        ProgressLine line("rendering", true);
         const ConsumeFrame consume = [&](std::int32_t index, FrameResult&& result) {
             folder.write(frameFileName(index, extension), result.file);
-            sheet.place(index, result.thumbnail, frameLabel(index, frameProgress(index, count)));
-            bar.update(index + 1);
+            sheet.place(index, result.thumbnail, frameLabel(index, sequence::frameProgress(index, count)));
+            line.update(index + 1, count);
         };
         produceInOrder(count, jobs, produce, consume);
     }

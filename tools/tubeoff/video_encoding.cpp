@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "process/child_process.h"
 #include "cli_error.h"
+#include "process/child_process.h"
 #include "process/interrupt.h"
+#include "tubeoff/sequence/container_defaults.h"
 
 namespace tubeoff::cli {
 
@@ -42,14 +43,18 @@ std::vector<std::string> ffmpegArguments(const VideoJob& job)
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                                      "-framerate", job.fps, "-start_number", "0", "-i",
                                      ffmpegFilePath(job.framePattern)};
+    // The encoder and its quality of this container's row in the table tubeoff mix uses.
+    const auto encoder = [](const char* extension) { return sequence::containerDefaultsFor(extension)->video; };
+    const auto crf = [](const char* encoderName) { return std::to_string(sequence::defaultCrf(encoderName)); };
     switch (job.container) {
     case VideoContainer::Mp4:
-        args.insert(args.end(), {"-vf", kEvenSides, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18",
-                                 "-movflags", "+faststart", "-f", "mp4"});
+        args.insert(args.end(), {"-vf", kEvenSides, "-c:v", encoder("mp4"), "-pix_fmt", "yuv420p", "-crf",
+                                 crf(encoder("mp4")), "-movflags", "+faststart", "-f", "mp4"});
         break;
     case VideoContainer::Webm:
-        args.insert(args.end(), {"-vf", kEvenSides, "-c:v", "libvpx", "-pix_fmt", "yuv420p", "-b:v", "4M",
-                                 "-crf", "10", "-f", "webm"});
+        // Constant quality alone: no bit rate beside it.
+        args.insert(args.end(), {"-vf", kEvenSides, "-c:v", encoder("webm"), "-pix_fmt", "yuv420p", "-crf",
+                                 crf(encoder("webm")), "-b:v", "0", "-f", "webm"});
         break;
     case VideoContainer::Gif:
         args.insert(args.end(), {"-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", "-loop", "0", "-f",

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace tubeoff::web {
+#include "tubeoff/work_area.h"
 
-namespace {
-constexpr std::uint8_t kOpaque = 255;
-}
+namespace tubeoff::web {
 
 void rgbaToRgb(const std::uint8_t* rgba, std::size_t pixelCount, std::uint8_t* rgb)
 {
@@ -17,7 +15,7 @@ void rgbToRgba(const std::uint8_t* rgb, std::size_t pixelCount, std::uint8_t* rg
 {
     for (std::size_t i = 0; i < pixelCount; ++i) {
         std::memcpy(rgba + 4 * i, rgb + 3 * i, 3);
-        rgba[4 * i + 3] = kOpaque;
+        rgba[4 * i + 3] = tubeoff::kOpaqueByte;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tubeoff/float_bits.h"
 #include "tubeoff/frame_conversion.h"
 #include "tubeoff/frame_layout.h"
+#include "tubeoff/sequence/frame_progress.h"
 #include "tubeoff/timeline.h"
 
 namespace {
@@ -35,6 +36,14 @@ EMSCRIPTEN_KEEPALIVE void tubeoff_render(std::uint8_t* output, const std::uint8_
     const tubeoff::WorkArea work = tubeoff::makeWorkArea(output, clipA, clipB, width, 0, 0, width, height);
     tubeoff::renderFrame(work, floatFromBits(progressBits),
                          renderer == kRendererFast ? tubeoff::Renderer::Fast : tubeoff::Renderer::Reference);
+}
+
+// The frames of a preview, and the bits of the progress frame k of count shows.
+EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_preview_frames() { return tubeoff::sequence::kPreviewFrames; }
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t tubeoff_frame_progress_bits(std::int32_t k, std::int32_t count)
+{
+    return tubeoff::bitsOfFloat(tubeoff::sequence::frameProgress(k, count));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tubeoff_segment_name(std::uint32_t progressBits)

@@ -11,6 +11,7 @@
 #include "canvas_pixels.h"
 #include "tubeoff/frame_conversion.h"
 #include "tubeoff/frame_layout.h"
+#include "tubeoff/pictures/contact_sheet_layout.h"
 #include "tubeoff/pictures/picture_limits.h"
 #include "tubeoff/pictures/sample_pictures.h"
 
@@ -50,6 +51,22 @@ extern "C" {
 
 // The largest width or height of a picture the page takes, as the command line does.
 EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_max_picture_side() { return tubeoff::pictures::kMaxPictureSide; }
+
+// The contact sheet of frameCount frames of the given size, laid out as the command-line
+// preview lays its sheet out: out receives the thumbnail's width and height, the
+// columns, the cell's width and height, the sheet's width and height, the gap, the
+// label's line height and its type height, 10 numbers.
+EMSCRIPTEN_KEEPALIVE void tubeoff_sheet_layout(std::int32_t frameWidth, std::int32_t frameHeight,
+                                               std::int32_t frameCount, std::int32_t* out)
+{
+    namespace p = tubeoff::pictures;
+    const p::SheetLayout layout = p::sheetLayout({frameWidth, frameHeight}, frameCount, p::kLabelLineHeight);
+    const std::int32_t values[] = {layout.thumbnail.width, layout.thumbnail.height, layout.columns,
+                                   layout.cellWidth,       layout.cellHeight,       layout.sheet.width,
+                                   layout.sheet.height,    p::kSheetGap,            p::kLabelLineHeight,
+                                   p::kLabelTypeHeight};
+    for (std::size_t i = 0; i < sizeof values / sizeof values[0]; ++i) out[i] = values[i];
+}
 
 // The size of the samples when no picture gives one: 0 for the width, 1 for the height.
 EMSCRIPTEN_KEEPALIVE std::int32_t tubeoff_sample_side(std::int32_t which)

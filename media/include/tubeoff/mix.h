@@ -32,7 +32,6 @@ struct Rational {
 };
 
 inline constexpr double kDefaultDuration = 2.0;  // seconds
-inline constexpr int kDefaultCrf = 18;
 
 // A clip of the mix and the part of it that is used: from its in point (default its
 // start) to its out point (default its end), in seconds of the clip's own time.

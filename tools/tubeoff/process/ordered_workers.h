@@ -3,6 +3,7 @@
 // thread, with at most a few items waiting at any time.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "tubeoff/pictures/frame_memory.h"
 #include "tubeoff/pictures/rgb_image.h"
@@ -11,6 +12,12 @@ namespace tubeoff::cli {
 
 // Items finished ahead of the writer, per thread: bounds memory, keeps threads busy.
 inline constexpr std::int32_t kFramesAheadPerJob = 2;
+
+inline constexpr std::int32_t kMaxJobs = 256;
+
+// The threads a run takes: as many as asked for, or with none asked for (0) one per
+// processor core, at most kMaxJobs.
+std::int32_t jobCount(std::int32_t asked);
 
 // What one preview frame leaves for the writer: its file and its thumbnail.
 struct FrameResult {

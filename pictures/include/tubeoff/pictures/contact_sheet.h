@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tubeoff/pictures/contact_sheet_layout.h"
 #include "tubeoff/pictures/label_font.h"
 #include "tubeoff/pictures/rgb_image.h"
 
@@ -11,14 +12,13 @@ namespace tubeoff::pictures {
 
 class ContactSheet {
 public:
-    // Thumbnails fit a square box of this side, keeping the frame's proportions.
-    static constexpr std::int32_t kThumbnailBox = 192;
-    static constexpr std::int32_t kMaxColumns = 10;
+    static constexpr std::int32_t kThumbnailBox = kSheetThumbnailBox;
+    static constexpr std::int32_t kMaxColumns = kSheetMaxColumns;
 
     ContactSheet(PictureSize frameSize, std::int32_t frameCount, const LabelFont& font);
 
     // Size every thumbnail passed to place must have.
-    PictureSize thumbnailSize() const { return thumbnail_; }
+    PictureSize thumbnailSize() const { return layout_.thumbnail; }
     // Draws frame `index`'s thumbnail and its label into its cell.
     void place(std::int32_t index, const RgbImage& thumbnail, const std::string& label);
 
@@ -26,14 +26,8 @@ public:
 
 private:
     const LabelFont& font_;
-    PictureSize thumbnail_;
-    std::int32_t columns_;
-    std::int32_t cellWidth_;
-    std::int32_t cellHeight_;
+    SheetLayout layout_;
     RgbImage sheet_;
 };
-
-// The thumbnail box scaled to the frame's proportions, each side at least one pixel.
-PictureSize fitInBox(PictureSize frame, std::int32_t box);
 
 }  // namespace tubeoff::pictures
