@@ -377,6 +377,8 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
             ScanToneTable scanTable;
             fillPictureTones(family, f, pictureTable);
             fillScanTones(family, f, scanTable);
+            ScanAloneToneTable scanAlone;
+            fillScanAloneTones(family, f, scanAlone);
 
             std::vector<std::uint8_t> picture(bytes * static_cast<std::size_t>(count), kOpaqueByte);
             std::vector<std::uint8_t> over(picture.size(), kOpaqueByte);
@@ -396,7 +398,8 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
             for (const KernelSet* kernels : runnableKernelSets()) {
                 const std::string name = std::string(kernels->name) + " pixel runs";
                 std::vector<std::uint8_t> got(picture.size() + 3, 0xA5);  // three guard bytes
-                RunTones tones{family, f, findPictureToneIntegers(family, pictureTable), &pictureTable, &scanTable};
+                RunTones tones{family,      f,          findPictureToneIntegers(family, pictureTable), &pictureTable,
+                               &scanTable,  kernels->scanToneIntegers(family, f),         &scanAlone};
                 const auto run = [&](const std::uint8_t* under) {
                     std::fill(got.begin(), got.end(), std::uint8_t{0xA5});
                     kernels->scanRun(got.data(), scanRow.data(), scanAt.data(), under, picAt.data(), count,
@@ -414,9 +417,22 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
                         << name << (exact ? " integer" : " double") << " picture, trial " << trial;
                     ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
                 }
-                run(picRow.data());
-                ASSERT_TRUE(std::equal(over.begin(), over.end(), got.begin())) << name << " scan over picture, trial " << trial;
-                ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
+                // Over a picture with the scan-line tone's checked two-byte form; its nearest
+                // form as counted, and taken even where many values lie near whole numbers
+                // (each of those then evaluated by the rule); and none (the rule's doubles).
+                const ScanToneIntegers nearest = nearWholeCounted(nearestScanToneIntegers(family, f));
+                ScanToneIntegers everywhere = nearest;
+                everywhere.mostlyOffWhole = everywhere.close;
+                const ScanToneIntegers forms[] = {tones.scanIntegers, nearest, everywhere,
+                                                  ScanToneIntegers{false, false, false, 0, 0, 0, 0}};
+                const char* const formNames[] = {" checked", " nearest", " nearest everywhere", " double"};
+                for (int form = 0; form < 4; ++form) {
+                    tones.scanIntegers = forms[form];
+                    run(picRow.data());
+                    ASSERT_TRUE(std::equal(over.begin(), over.end(), got.begin()))
+                        << name << formNames[form] << " scan over picture, trial " << trial;
+                    ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
+                }
                 run(nullptr);
                 ASSERT_TRUE(std::equal(alone.begin(), alone.end(), got.begin())) << name << " scan alone, trial " << trial;
             }

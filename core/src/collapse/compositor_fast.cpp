@@ -155,14 +155,19 @@ void paintTileRow(const Painter& paint, std::uint8_t* out, std::int32_t tileX, s
 {
     const std::int32_t scanBegin = clampTo(scan.span.begin, tileX, tileEnd);
     const std::int32_t scanEnd = clampTo(scan.span.end, tileX, tileEnd);
-    std::int32_t cuts[6] = {tileX, picBegin, picEnd, scanBegin, scanEnd, tileEnd};
-    for (int i = 1; i < 6; ++i) {
-        for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) {
-            const std::int32_t t = cuts[j];
-            cuts[j] = cuts[j - 1];
-            cuts[j - 1] = t;
-        }
-    }
+    // Both spans are ordered and lie within the tile, so the cuts in order are the tile's
+    // ends around the lower begin, the middle two of the four and the higher end; found
+    // with comparisons, not a sort through memory.
+    const std::int32_t firstBegin = picBegin < scanBegin ? picBegin : scanBegin;
+    const std::int32_t secondBegin = picBegin < scanBegin ? scanBegin : picBegin;
+    const std::int32_t firstEnd = picEnd < scanEnd ? picEnd : scanEnd;
+    const std::int32_t secondEnd = picEnd < scanEnd ? scanEnd : picEnd;
+    const std::int32_t cuts[6] = {tileX,
+                                  firstBegin,
+                                  secondBegin < firstEnd ? secondBegin : firstEnd,
+                                  secondBegin < firstEnd ? firstEnd : secondBegin,
+                                  secondEnd,
+                                  tileEnd};
     for (int i = 0; i + 1 < 6; ++i) {
         const std::int32_t x0 = cuts[i];
         const std::int32_t x1 = cuts[i + 1];
@@ -180,6 +185,16 @@ void paintTileRow(const Painter& paint, std::uint8_t* out, std::int32_t tileX, s
     }
 }
 
+// Clip A rows are read once each, in an order the processor cannot foresee where rows
+// repeat or are skipped: the rows both layers sample a few output rows ahead are asked
+// for early.
+constexpr std::int32_t kPrefetchRows = 2;
+
+void prefetchBytes(const std::uint8_t* first, const std::uint8_t* last)
+{
+    for (const std::uint8_t* at = first; at <= last; at += 64) __builtin_prefetch(at);
+}
+
 // Every row of every tile; tables is null when the kernels evaluate the tone factors.
 void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea& work, const PictureRect& pic,
                  const ScanTrapezoid& trap, ToneFamily tone, double s)
@@ -192,8 +207,21 @@ void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea&
     PictureToneTable& pictureTones = tables != nullptr ? tables->picture : ownTable;
     fillPictureTones(tone, rows.terms.factors, pictureTones);
     const PictureToneIntegers integers = findPictureToneIntegers(tone, pictureTones);
-    const RunTones tones{tone, rows.terms.factors, integers, tables != nullptr ? &tables->picture : nullptr,
-                         tables != nullptr ? &tables->scan : nullptr};
+    // The scan-line tones over no picture, and over a picture as the two-byte integer form,
+    // for the sets that take them.
+    ScanAloneToneTable scanAlone;
+    ScanToneIntegers scanIntegers{false, false, false, 0, 0, 0, 0};
+    if (kernels.takesScanIntegers) {
+        fillScanAloneTones(tone, rows.terms.factors, scanAlone);
+        scanIntegers = kernels.scanToneIntegers(tone, rows.terms.factors);
+    }
+    const RunTones tones{tone,
+                         rows.terms.factors,
+                         integers,
+                         &pictureTones,
+                         tables != nullptr ? &tables->scan : nullptr,
+                         scanIntegers,
+                         kernels.takesScanIntegers ? &scanAlone : nullptr};
     const Painter paint{kernels, tones, work.pixelBytes, work.pixelBytes * work.width, rows.terms.w1};
 
     std::int32_t picOffsets[kColumnTile];
@@ -207,6 +235,17 @@ void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea&
         }
         for (std::int32_t y = 0; y < work.height; ++y) {
             const std::uint8_t* picRow = picBegin < picEnd ? rows.pictureRow(y) : nullptr;
+            if (y + kPrefetchRows < work.height) {
+                const std::uint8_t* ahead = picBegin < picEnd ? rows.pictureRow(y + kPrefetchRows) : nullptr;
+                if (ahead != nullptr) {
+                    prefetchBytes(ahead + picOffsets[picBegin - tileX], ahead + picOffsets[picEnd - 1 - tileX]);
+                }
+                // The scan-line layer samples its row from the first column to the last.
+                const ScanRow scanAhead = rows.scanRow(y + kPrefetchRows, nullptr);
+                if (scanAhead.source != nullptr) {
+                    prefetchBytes(scanAhead.source + pixelOffset(work, tileX), scanAhead.source + pixelOffset(work, tileEnd - 1));
+                }
+            }
             paintTileRow(paint, work.outputRow0 + rowOffset(work, y), tileX, tileEnd, picBegin, picEnd, picOffsets,
                          picRow, rows.scanRow(y, tables));
         }

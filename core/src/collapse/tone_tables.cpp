@@ -18,4 +18,9 @@ void fillScanTones(ToneFamily family, const ToneFactors& factors, ScanToneTable&
     }
 }
 
+void fillScanAloneTones(ToneFamily family, const ToneFactors& factors, ScanAloneToneTable& table)
+{
+    for (int c = 0; c < 256; ++c) table.byte[c] = storeByte(scanTone(family, factors, c, 0.0));
+}
+
 }  // namespace tubeoff

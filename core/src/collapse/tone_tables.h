@@ -23,7 +23,13 @@ struct ScanToneTable {
     const std::uint8_t* row(int under) const { return byte + under * 256; }
 };
 
+// Row kNoPicture of the scan-line table alone, for the sets that need no other row.
+struct ScanAloneToneTable {
+    std::uint8_t byte[256];  // [scan-line byte]
+};
+
 void fillPictureTones(ToneFamily family, const ToneFactors& factors, PictureToneTable& table);
 void fillScanTones(ToneFamily family, const ToneFactors& factors, ScanToneTable& table);
+void fillScanAloneTones(ToneFamily family, const ToneFactors& factors, ScanAloneToneTable& table);
 
 }  // namespace tubeoff

@@ -15,7 +15,7 @@ namespace tubeoff {
 const KernelSet& plainKernels()
 {
     static constexpr KernelSet kPlain{"plain",       sampleOffsetsPlain, multiplyBytesPlain, multiplyOpaquePixelsPlain,
-                                      pictureRunPlain, scanRunPlain,     true};
+                                      pictureRunPlain, scanRunPlain,     findScanToneIntegers, true, false};
     return kPlain;
 }
 

@@ -8,6 +8,7 @@
 
 #include "collapse/byte_multiplier.h"
 #include "collapse/picture_tone_integers.h"
+#include "collapse/scan_tone_integers.h"
 #include "collapse/shapes.h"
 #include "collapse/tone.h"
 #include "collapse/tone_tables.h"
@@ -15,14 +16,19 @@
 namespace tubeoff {
 
 // What the pixel runs tone with on one frame: the tone rules' factors; the picture tone's
-// integer form where one reproduces its table; and, for sets whose runs look their tones
-// up (KernelSet::looksUpTones), the frame's tone tables, null for the other sets.
+// integer form where one reproduces its table; the frame's picture tones; for sets whose
+// runs look their tones up (KernelSet::looksUpTones) the scan-line tone table, null for
+// the other sets; and for sets whose scan-line runs take the two-byte integer form
+// (KernelSet::takesScanIntegers) that form and the scan-line tones over no picture, null
+// (and a form that is not exact) for the other sets.
 struct RunTones {
     ToneFamily family;
     ToneFactors factors;
     PictureToneIntegers pictureIntegers;
     const PictureToneTable* pictureTable;
     const ScanToneTable* scanTable;
+    ScanToneIntegers scanIntegers;
+    const ScanAloneToneTable* scanAloneTable;
 };
 
 // out[i] = pixelBytes * trunc((x - origin) / span * last) for x = first + i, pixelBytes 3 or 4
@@ -47,6 +53,8 @@ using PictureRunKernel = void (*)(std::uint8_t* out, const std::uint8_t* row, co
 using ScanRunKernel = void (*)(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
                                const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
                                std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones);
+// The scan-line tone's two-byte integer form for a frame (collapse/scan_tone_integers.h).
+using ScanToneIntegersKernel = ScanToneIntegers (*)(ToneFamily family, const ToneFactors& f);
 
 struct KernelSet {
     const char* name;
@@ -55,7 +63,9 @@ struct KernelSet {
     MultiplyOpaquePixelsKernel multiplyOpaquePixels;
     PictureRunKernel pictureRun;
     ScanRunKernel scanRun;
-    bool looksUpTones;  // the pixel runs read RunTones' tables rather than evaluating the factors
+    ScanToneIntegersKernel scanToneIntegers;
+    bool looksUpTones;       // the pixel runs read RunTones' tables rather than evaluating the factors
+    bool takesScanIntegers;  // the scan-line runs take RunTones' two-byte integer form and no-picture table
 };
 
 // The plain C++ forms; they run on every processor.
@@ -63,7 +73,7 @@ const KernelSet& plainKernels();
 
 // Every set this processor runs, the plain one first and the chosen one last.
 struct KernelSetList {
-    static constexpr int kCapacity = 4;
+    static constexpr int kCapacity = 5;
     const KernelSet* sets[kCapacity];
     int count;
 

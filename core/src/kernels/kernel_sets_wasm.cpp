@@ -7,7 +7,8 @@ namespace tubeoff {
 void addWasmKernelSets(KernelSetList& list)
 {
     static constexpr KernelSet kSimd128{"simd128", sampleOffsetsSimd128, multiplyBytesSimd128,
-                                        multiplyOpaquePixelsSimd128, pictureRunSimd128, scanRunSimd128, true};
+                                        multiplyOpaquePixelsSimd128, pictureRunSimd128, scanRunSimd128,
+                                        findScanToneIntegers, true, false};
     list.add(kSimd128);
 }
 

@@ -29,6 +29,22 @@ void scanRunAvx2(std::uint8_t* out, const std::uint8_t* scanRow, const std::int3
                  const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
                  std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones);
 
+// AVX-512 (foundation, byte and word, double and quadword, shorter vectors, byte
+// permutes): the pixel loops sixteen pixels at a time with table and two-byte integer
+// tones, the byte multiplier 64 bytes at a time, sample columns eight at a time, and the
+// scan-line tone's integer form found eight entries at a time.
+void sampleOffsetsAvx512(double origin, double span, double last, std::int32_t first, std::int32_t count,
+                         std::int32_t pixelBytes, std::int32_t* out);
+void multiplyBytesAvx512(const std::uint8_t* in, std::uint8_t* out, std::size_t count, const ByteMultiplier& m);
+void multiplyOpaquePixelsAvx512(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
+                                const ByteMultiplier& m);
+void pictureRunAvx512(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
+                      std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones);
+void scanRunAvx512(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+                   const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
+                   std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones);
+ScanToneIntegers findScanToneIntegersAvx512(ToneFamily family, const ToneFactors& f);
+
 // Columns c of four lanes as byte offsets PixelBytes * c, PixelBytes 3 or 4.
 template <std::int32_t PixelBytes>
 inline __m128i timesPixelBytes(__m128i c)
