@@ -467,6 +467,29 @@ TEST(MixOutputs, StandardOutputCarriesAContainerThatStreams)
     }
 }
 
+TEST(PreviewVideo, StandardOutputCarriesAContainerThatStreams)
+{
+    ScratchFolder work;
+    const RunResult run = runTubeoff({"preview", "--size", "32x24", "--frames", "6", "-o", "shots", "--video", "-",
+                                      "--video-format", "matroska"},
+                                     work.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("; video -"), std::string::npos) << run.err;
+    writeBytes(work.file("streamed.mkv"), std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
+    ScratchFolder decoded;
+    EXPECT_EQ(decodeFrames(work.file("streamed.mkv"), 32, 24, decoded.path()).count(), 6u);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--video", "-"},
+                                                  {"--video", "-", "--video-format", "mp4"},
+                                                  {"--video", "x.webm", "--video-format", "nut"}}) {
+        std::vector<std::string> args = {"preview", "--size", "32x24", "--frames", "2", "-o", "again"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult bad = runTubeoff(args, work.path());
+        EXPECT_EQ(bad.exitCode, 2) << extra.back();
+        EXPECT_NE(bad.err.find("--video-format"), std::string::npos) << bad.err;
+        EXPECT_FALSE(std::filesystem::exists(work.file("again")));
+    }
+}
+
 TEST(MixOutputs, ABitRateReplacesConstantQuality)
 {
     ScratchFolder work;

@@ -53,11 +53,19 @@ std::vector<OptionRow> makeTable()
          [](Invocation& inv, V v) { inv.preview.fps = decimalRate(v); }},
         {"--video", nullptr, "FILE", kPreviewCommand, HelpGroup::Preview,
          "video file instead of DIR/preview.mp4 (a path from the\n"
-         "current folder); .mp4, .webm or .gif picks the container;\n"
+         "current folder); .mp4, .webm, .gif, .mkv, .nut or .ts picks\n"
+         "the container; - for standard output with --video-format;\n"
          "needs ffmpeg on PATH",
          [](Invocation& inv, V v) {
-             if (!containerForPath(v.text)) v.refuse("must end in .mp4, .webm or .gif");
+             if (v.text != "-" && !containerForPath(v.text)) v.refuse("must end in .mp4, .webm, .gif, .mkv, .nut or .ts");
              inv.preview.video = v.text;
+         }},
+        {"--video-format", nullptr, "NAME", kPreviewCommand, HelpGroup::Preview,
+         "the video's container for --video -: matroska, webm, nut or\n"
+         "mpegts (containers written without going back)",
+         [](Invocation& inv, V v) {
+             if (!streamingContainerNamed(v.text)) v.refuse(std::string("is not ") + kStreamingContainers);
+             inv.preview.videoFormat = v.text;
          }},
         {"--no-video", nullptr, nullptr, kPreviewCommand, HelpGroup::Preview, "write no video",
          [](Invocation& inv, V) { inv.preview.noVideo = true; }},

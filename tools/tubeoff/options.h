@@ -36,6 +36,7 @@ struct PreviewOptions {
     std::int32_t frames = sequence::kPreviewFrames;
     std::string fps = "25";
     std::optional<std::string> video;
+    std::optional<std::string> videoFormat;  // the container by name, for --video -
     bool noVideo = false;
     bool force = false;  // write into a folder that holds files tubeoff did not write
     std::int32_t jobs = 0;  // 0: one per processor core

@@ -47,6 +47,14 @@ std::optional<VideoPlan> planVideo(const PreviewOptions& preview)
         std::fprintf(stderr, "tubeoff: note: ffmpeg not found on PATH; no video written\n");
         return std::nullopt;
     }
+    if (preview.videoFormat && preview.video != "-") throw CliError("--video-format: only for --video -");
+    if (preview.video == "-") {
+        if (!preview.videoFormat) {
+            throw CliError("--video -: standard output has no extension; give the container with --video-format (" +
+                           std::string(kStreamingContainers) + ")");
+        }
+        return VideoPlan{*ffmpeg, "-", *streamingContainerNamed(*preview.videoFormat), false};
+    }
     if (preview.video) return VideoPlan{*ffmpeg, *preview.video, *containerForPath(*preview.video), false};
     return VideoPlan{*ffmpeg, preview.outDir + "/" + kDefaultVideoName, VideoContainer::Mp4, true};
 }
@@ -88,7 +96,7 @@ void runPreviewCommand(const CommonOptions& common, const PreviewOptions& previe
 
     if (common.noOverwrite) {
         refuseToReplace(preview.outDir);
-        if (video && !video->insideOutputFolder) refuseToReplace(video->path);
+        if (video && !video->insideOutputFolder && video->path != "-") refuseToReplace(video->path);
     }
     PreviewFolder folder(preview.outDir, "-o", preview.force);
     std::unique_ptr<OutputFile> outsideVideo;
@@ -140,8 +148,10 @@ void runPreviewCommand(const CommonOptions& common, const PreviewOptions& previe
     throwIfInterrupted();
     folder.commit();
     if (outsideVideo) outsideVideo->commit();
-    std::printf("wrote %d frames and %s to %s%s%s\n", static_cast<int>(count), kContactSheetName,
-                preview.outDir.c_str(), video ? "; video " : "", video ? video->path.c_str() : "");
+    // The report goes where the video does not: stderr when the video is standard output.
+    std::FILE* report = video && video->path == "-" ? stderr : stdout;
+    std::fprintf(report, "wrote %d frames and %s to %s%s%s\n", static_cast<int>(count), kContactSheetName,
+                 preview.outDir.c_str(), video ? "; video " : "", video ? video->path.c_str() : "");
 }
 
 }  // namespace tubeoff::cli

@@ -28,6 +28,18 @@ std::optional<VideoContainer> containerForPath(const std::string& path)
     if (endsWithIgnoringCase(path, ".mp4")) return VideoContainer::Mp4;
     if (endsWithIgnoringCase(path, ".webm")) return VideoContainer::Webm;
     if (endsWithIgnoringCase(path, ".gif")) return VideoContainer::Gif;
+    if (endsWithIgnoringCase(path, ".mkv")) return VideoContainer::Matroska;
+    if (endsWithIgnoringCase(path, ".nut")) return VideoContainer::Nut;
+    if (endsWithIgnoringCase(path, ".ts")) return VideoContainer::MpegTs;
+    return std::nullopt;
+}
+
+std::optional<VideoContainer> streamingContainerNamed(const std::string& name)
+{
+    if (name == "matroska") return VideoContainer::Matroska;
+    if (name == "webm") return VideoContainer::Webm;
+    if (name == "nut") return VideoContainer::Nut;
+    if (name == "mpegts") return VideoContainer::MpegTs;
     return std::nullopt;
 }
 
@@ -56,6 +68,15 @@ std::vector<std::string> ffmpegArguments(const VideoJob& job)
         args.insert(args.end(), {"-vf", kEvenSides, "-c:v", encoder("webm"), "-pix_fmt", "yuv420p", "-crf",
                                  crf(encoder("webm")), "-b:v", "0", "-f", "webm"});
         break;
+    case VideoContainer::Matroska:
+    case VideoContainer::Nut:
+    case VideoContainer::MpegTs: {
+        const char* muxer = job.container == VideoContainer::Matroska ? "matroska"
+                            : job.container == VideoContainer::Nut    ? "nut"
+                                                                      : "mpegts";
+        args.insert(args.end(), {"-vf", kEvenSides, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-f", muxer});
+        break;
+    }
     case VideoContainer::Gif:
         args.insert(args.end(), {"-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", "-loop", "0", "-f",
                                  "gif"});

@@ -6,10 +6,16 @@
 
 namespace tubeoff::cli {
 
-enum class VideoContainer { Mp4, Webm, Gif };
+enum class VideoContainer { Mp4, Webm, Gif, Matroska, Nut, MpegTs };
 
-// Picked from the file name's extension (.mp4, .webm, .gif, any letter case).
+// Picked from the file name's extension (.mp4, .webm, .gif, .mkv, .nut, .ts, any
+// letter case).
 std::optional<VideoContainer> containerForPath(const std::string& path);
+
+// By FFmpeg's name, among the containers written as a stream without going back (for
+// standard output): matroska, webm, nut, mpegts.
+std::optional<VideoContainer> streamingContainerNamed(const std::string& name);
+inline constexpr const char* kStreamingContainers = "matroska, webm, nut or mpegts";
 
 struct VideoJob {
     std::string ffmpeg;          // path of the ffmpeg program
