@@ -8,9 +8,11 @@
 #     mixes two clips through frei0r.tubeoff and gst-inspect-1.0 lists
 #     frei0r-mixer-tube-off, both without FREI0R_PATH, the Kdenlive description is in the
 #     folder Kdenlive reads and names the service melt lists, and tubeoff --version and
-#     its manual page carry the version, and the real obs program (under Xvfb, with fresh
-#     settings and no plug-in of the user's) lists the Tube Off transition over
-#     obs-websocket; apt remove then leaves no file behind. Where
+#     its manual page carry the version, tubeoff frame loads none of FFmpeg's libraries
+#     and tubeoff mix loads them from the package's module (and without it says so),
+#     and the real obs program (under Xvfb, with fresh settings and no plug-in of the
+#     user's) lists the Tube Off transition over obs-websocket; apt remove then leaves
+#     no file behind. Where
 #     there are arm64 packages and this machine has arm64 libraries and qemu, they
 #     install there too, their tubeoff runs, and they remove as cleanly.
 # The real system is not changed. Runs as root (through sudo if need be) for the mount
@@ -154,6 +156,23 @@ man -P cat tubeoff 2>/dev/null | grep -q -- '--progress' || fail "man tubeoff do
 zcat /usr/share/man/man1/tubeoff.1.gz | grep -q "tubeoff $version" || fail "the manual page does not carry version $version"
 echo "check-packages: tubeoff --version and man tubeoff say $version"
 
+# FFmpeg's libraries are loaded by mix alone, from the package's module; without the
+# module, mix says so and the other commands still run.
+LD_DEBUG=files tubeoff frame --size 16x12 --progress 0.5 -o frame.png >/dev/null 2>frame.log ||
+  { cat frame.log; fail "tubeoff frame failed"; }
+grep -q 'file=libc.so' frame.log || fail "LD_DEBUG=files shows no library loads of tubeoff frame"
+! grep -q 'file=libav' frame.log || fail "tubeoff frame loads FFmpeg's libraries"
+module=$(grep '/tubeoff/mix\.so$' paths) || fail "the tubeoff package holds no mix module"
+LD_DEBUG=files tubeoff mix --help >mix-help.txt 2>mix.log || { cat mix.log; fail "tubeoff mix --help failed"; }
+grep -q "file=$module" mix.log && grep -q 'file=libavcodec' mix.log ||
+  fail "tubeoff mix does not load $module and FFmpeg's libraries"
+mv "$module" "$module.away"
+if tubeoff mix a.mp4 b.mp4 -o out.mp4 2>mix.log; then fail "tubeoff mix ran without its module"; fi
+grep -qF "installed without FFmpeg's libraries ($module is missing)" mix.log || { cat mix.log; fail "tubeoff mix without its module says: $(cat mix.log)"; }
+tubeoff frame --size 16x12 --progress 0.5 -o frame.png >/dev/null || fail "tubeoff frame fails without the mix module"
+mv "$module.away" "$module"
+echo "check-packages: only tubeoff mix loads FFmpeg's libraries, from $module; without it mix says so"
+
 # OBS Studio loads the module from the system's plug-in folder: with fresh settings in a
 # folder of its own and no per-user plug-in, it lists the transition.
 [ ! -e "$HOME/.config/obs-studio" ] || fail "$HOME/.config/obs-studio exists"
@@ -169,6 +188,8 @@ if [ -n "$arm64_cli_deb" ]; then
   install_packages "$arm64_frei0r_deb" "$arm64_cli_deb"
   qemu-aarch64 /usr/bin/tubeoff --version | grep -qx "tubeoff $version" ||
     fail "the arm64 tubeoff --version does not say $version"
+  if qemu-aarch64 /usr/bin/tubeoff mix a.mp4 b.mp4 -o out.mp4 2>mix.log; then fail "the arm64 tubeoff mixed"; fi
+  grep -q "built without FFmpeg's libraries" mix.log || fail "the arm64 tubeoff mix says: $(cat mix.log)"
   echo "check-packages: the arm64 tubeoff --version says $version (under qemu)"
   remove_packages tubeoff-frei0r tubeoff
 fi

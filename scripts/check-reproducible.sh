@@ -3,8 +3,9 @@
 # folders of different names and lengths, in different locales, time zones and umasks,
 # one build in parallel and one a file at a time, one at the time it runs and one with
 # SOURCE_DATE_EPOCH set to the commit's time, and fails unless both give the same
-# bytes: tubeoff.dll of the win32 preset, tubeoff.so, tubeoff-obs.so and tubeoff of the native preset
-# (and of the aarch64 preset when this tree has it). Where this tree's own build folders
+# bytes: tubeoff.dll of the win32 preset, tubeoff.so, tubeoff-obs.so, tubeoff and its mix
+# module mix.so of the native preset (and tubeoff.so and tubeoff of the aarch64 preset
+# when this tree has it). Where this tree's own build folders
 # hold the same binaries (scripts/test.sh builds them first), they must match too.
 # Usage: scripts/check-reproducible.sh
 set -euo pipefail
@@ -19,6 +20,7 @@ binaries=(
   native:tubeoff_frei0r:frei0r-1/tubeoff.so
   native:tubeoff_obs:obs-plugins/tubeoff-obs/bin/64bit/tubeoff-obs.so
   native:tubeoff:tools/tubeoff/tubeoff
+  native:tubeoff_mix_module:tools/lib/tubeoff/mix.so
 )
 if grep -q '"name": "aarch64"' CMakePresets.json; then
   binaries+=(aarch64:tubeoff_frei0r:frei0r-1/tubeoff.so aarch64:tubeoff:tools/tubeoff/tubeoff)

@@ -2,7 +2,7 @@
 # Builds the release packages into dist/:
 #   tubeoff-VERSION-win32.zip        tubeoff.dll, README.txt, LICENSE.txt, SHA256SUMS
 #   tubeoff-frei0r_VERSION_ARCH.deb  the frei0r plug-in and its Kdenlive description
-#   tubeoff_VERSION_ARCH.deb         the command-line renderer and its manual page
+#   tubeoff_VERSION_ARCH.deb         the command-line renderer, its mix module and its manual page
 #   tubeoff-obs_VERSION_ARCH.deb     the OBS Studio transition (where libobs is: amd64)
 #   SHA256SUMS                       of the files above
 # for the native preset's processor, and for arm64 where there is an aarch64 preset.
@@ -183,7 +183,8 @@ The tubeoff program renders the transition between two pictures: a preview
 folder of numbered frames, a contact sheet and, with ffmpeg installed, a
 video; or single frames at a given position, as PNG or as 24-bit BMP. Where
 it is built with FFmpeg's libraries (amd64), tubeoff mix puts the transition
-between two video clips, sound included.
+between two video clips, sound included; FFmpeg's libraries are loaded for
+mix alone, from the program's own module in /usr/lib/tubeoff.
 TEXT
   # The OBS transition: libobs's development files are there for the native build only.
   if [ "$preset" = native ]; then

@@ -12,6 +12,7 @@
 #include "files/numbered_output.h"
 #include "files/output_files.h"
 #include "process/interrupt.h"
+#include "media_module/module_loader.h"
 #include "process/progress_line.h"
 
 namespace tubeoff::cli {
@@ -43,6 +44,8 @@ std::string sizeText(const std::string& path)
 
 void runMixCommand(const MixOptions& options)
 {
+    // FFmpeg's libraries are loaded here, for mix alone; without them mix says so, even for --help.
+    const MixModule& module = mixModule();
     if (options.help) {
         std::fputs(mixUsageText().c_str(), stdout);
         return;
@@ -74,7 +77,7 @@ void runMixCommand(const MixOptions& options)
     ProgressLine line("mixing", !options.quiet);
     settings.progress = [&line](std::int64_t done, std::int64_t total) { line.update(done, total); };
 
-    const media::MixSummary summary = media::mixClips(settings);
+    const media::MixSummary summary = module.mixClips(settings);
     line.finish();
     throwIfInterrupted();
     if (pending) pending->commit();
@@ -85,14 +88,14 @@ void runMixCommand(const MixOptions& options)
     for (const std::string& note : summary.copyNotes) std::fprintf(stderr, "copy: %s\n", note.c_str());
     const double fps = static_cast<double>(summary.fps.num) / static_cast<double>(summary.fps.den);
     std::fprintf(report, "wrote %s: %s, %lld frames at %.6g fps, %dx%d, %s, %s%s%s\n", options.output.c_str(),
-                 media::clockText(summary.duration).c_str(), static_cast<long long>(summary.frames), fps,
+                 module.clockText(summary.duration).c_str(), static_cast<long long>(summary.frames), fps,
                  static_cast<int>(summary.width), static_cast<int>(summary.height),
                  pending ? sizeText(options.output).c_str() : "numbered files", summary.videoCodec.c_str(),
                  summary.audioCodec.empty() ? ", no sound" : " + ", summary.audioCodec.c_str());
     if (!summary.note.empty()) std::fprintf(report, "note: %s\n", summary.note.c_str());
     for (const media::MixSummary::Transition& transition : summary.transitions) {
-        std::fprintf(report, "transition from %s to %s (%lld frames)\n", media::clockText(transition.start).c_str(),
-                     media::clockText(transition.end).c_str(), static_cast<long long>(summary.transitionFrames));
+        std::fprintf(report, "transition from %s to %s (%lld frames)\n", module.clockText(transition.start).c_str(),
+                     module.clockText(transition.end).c_str(), static_cast<long long>(summary.transitionFrames));
     }
 }
 
