@@ -135,5 +135,34 @@ TEST(MixSequence, FourClipsTrimmedAndAStillFollowTheCoreAtEveryJoin)
     EXPECT_GT(toneLevel(sound, kRate, 660, 4.8, 6.6), 0.8 * kLevel);
 }
 
+// An in point 5 s into H.264 with B-frames and a key frame every 2 s: the seek lands on
+// the key frame at 4 s, and B's frames after the transition are its decoded frames from
+// the in point on, as ffmpeg decodes the whole file (a seek that landed on the key frame
+// at 6 s would freeze them up to there).
+TEST(MixSequence, AnInPointReachedBySeekingShowsTheFramesFromThere)
+{
+    ScratchFolder work;
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":r=25:d=8",
+               "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", "-bf", "3", "long.mp4"},
+              work.path());
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":r=25:d=2",
+               "-c:v", "ffv1", "short.mkv"},
+              work.path());
+    const RunResult run = runTubeoff({"mix", "short.mkv", "long.mp4", "--in", "2=5", "--out", "2=7", "-o", "out.mkv",
+                                      "--duration", "0.2", "--vcodec", "ffv1", "--pix-fmt", "yuv420p"},
+                                     work.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ScratchFolder d1, d2;
+    const RawFrames out = decodeFrames(work.file("out.mkv"), kWidth, kHeight, d1.path());
+    const RawFrames whole = decodeFrames(work.file("long.mp4"), kWidth, kHeight, d2.path());
+    // 45 frames of A alone, 5 of the transition, then B's frames 130 to 174: those before
+    // the key frame at 6 s (150) included.
+    ASSERT_EQ(out.count(), 95u);
+    ASSERT_EQ(whole.count(), 200u);
+    for (std::size_t i = 50; i < 95; ++i) {
+        EXPECT_EQ(std::memcmp(out.frame(i), whole.frame(125 + i - 45), out.frameBytes()), 0) << "frame " << i;
+    }
+}
+
 }  // namespace
 }  // namespace tubeoff::testing
