@@ -33,6 +33,13 @@ def isolate_network():
                           sys.executable] + sys.argv)
 
 
+def _end_with_parent():
+    """In a child before exec: it is sent SIGTERM when this program ends, however it ends."""
+    import ctypes
+
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -159,7 +166,8 @@ class XServer:
     def __init__(self, size="1280x800x24"):
         read, write = os.pipe()
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"],
-                                        pass_fds=(write,), stderr=subprocess.DEVNULL)
+                                        pass_fds=(write,), stderr=subprocess.DEVNULL,
+                                        preexec_fn=_end_with_parent)
         os.close(write)
         with os.fdopen(read) as f:
             self.display = ":" + f.readline().strip()
@@ -185,7 +193,7 @@ class Obs:
         self.log = open(os.path.join(home, "obs-stdout.log"), "w")
         self.process = subprocess.Popen(["obs", "--multi", "--disable-missing-files-check", "--collection", "Bench",
                                          "--profile", "Bench"], env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                                        cwd=home, start_new_session=True)
+                                        cwd=home, start_new_session=True, preexec_fn=_end_with_parent)
         self.port = port
         self.client = None
 

@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +19,6 @@
 #include <stdexcept>
 
 #include "support/seeded_bytes.h"
-
-extern char** environ;
 
 namespace tubeoff::testing::obs {
 
@@ -44,23 +42,30 @@ void logLine(int level, const char* format, va_list args, void*)
     if (level <= LOG_WARNING || std::getenv("TUBEOFF_OBS_LOG")) std::fprintf(stderr, "libobs: %s\n", line);
 }
 
-// Starts Xvfb on a display number it chooses itself and points DISPLAY at it.
+// Starts Xvfb on a display number it chooses itself and points DISPLAY at it. The server
+// ends with this program, however it ends (a crash or a test timeout included).
 int startXServer()
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
     const std::string fd = std::to_string(pipeFds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                          nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        throw std::runtime_error("cannot start Xvfb (Debian package xvfb)");
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        close(pipeFds[0]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
     close(pipeFds[1]);
     std::string number;
     char c = 0;
     while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
     close(pipeFds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb gave no display");
+    if (number.empty()) throw std::runtime_error("cannot start Xvfb (Debian package xvfb)");
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return pid;
 }
