@@ -89,10 +89,12 @@ std::size_t rotatingPoolBytes(std::size_t lastLevelCacheBytes);
 void copyFloor(std::uint8_t* out, const std::uint8_t* in, std::size_t bytes);
 void averageFloor(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes);
 
-// Median seconds of one call of frame(i), i counting up from 0. Calls are timed in
-// batches that each last at least 10 ms, so that a coarse clock (a browser's rounds to
-// 0.1 ms) still resolves them; at least five batches and 0.25 s in all. The native frame
-// timer and the preview page's benchmark hook both time with it.
+// Median seconds of one call of frame(i), i counting up from 0. Calls run untimed for
+// 0.2 s first, so that a just-in-time compiler (the browser's) has given the code its
+// top tier, then are timed in batches that each last at least 10 ms, so that a coarse
+// clock (a browser's rounds to 0.1 ms) still resolves them; at least five batches and
+// 0.25 s in all. The native frame timer and the preview page's benchmark hook both time
+// with it.
 template <typename Frame>
 double medianSeconds(Frame frame)
 {
@@ -100,10 +102,15 @@ double medianSeconds(Frame frame)
     constexpr double kBatchSeconds = 0.01;
     constexpr double kMinimumSeconds = 0.25;
     constexpr std::size_t kMinimumBatches = 5;
+    constexpr double kWarmSeconds = 0.2;
+    std::size_t i = 0;
+    for (const auto start = Clock::now(); std::chrono::duration<double>(Clock::now() - start).count() < kWarmSeconds;) {
+        frame(i++);
+    }
     std::vector<double> perCall;
     double total = 0.0;
     std::size_t calls = 1;
-    for (std::size_t i = 0; perCall.size() < kMinimumBatches || total < kMinimumSeconds;) {
+    while (perCall.size() < kMinimumBatches || total < kMinimumSeconds) {
         const auto start = Clock::now();
         for (std::size_t k = 0; k < calls; ++k) frame(i++);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
