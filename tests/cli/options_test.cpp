@@ -131,6 +131,19 @@ TEST(ShortestText, ReadsBackAsTheSameFloat)
 
 Invocation parse(std::vector<std::string> args) { return parseCommandLine(args); }
 
+// The usage error the command line gets; empty, and a failure, when it is accepted.
+std::string refusal(const std::vector<std::string>& args)
+{
+    try {
+        parse(args);
+    } catch (const CliError& error) {
+        EXPECT_TRUE(error.usage()) << error.what();
+        return error.what();
+    }
+    ADD_FAILURE() << "accepted: " << ::testing::PrintToString(args);
+    return "";
+}
+
 TEST(CommandLine, OptionsReachTheirSettings)
 {
     const Invocation preview = parse({"preview", "a.png", "--frames=12", "--fps", "29.97", "--jobs", "3", "-o",
@@ -186,13 +199,8 @@ TEST(CommandLine, ErrorsAreUsageErrorsNamingTheOption)
         {{"preview", "--progress", "1"}, "'--progress' does not apply"},
     };
     for (const auto& c : cases) {
-        try {
-            parse(c.args);
-            ADD_FAILURE() << "accepted: " << c.part;
-        } catch (const CliError& error) {
-            EXPECT_TRUE(error.usage());
-            EXPECT_NE(std::string(error.what()).find(c.part), std::string::npos) << error.what();
-        }
+        const std::string message = refusal(c.args);
+        EXPECT_NE(message.find(c.part), std::string::npos) << message;
     }
 }
 
@@ -228,15 +236,7 @@ TEST(CommandLine, MixOptionsReachTheirSettingsAndNameTheCommandInErrors)
         {{"preview", "--format", "gif"}, "preview: --format: 'gif' is not a format (png or bmp)"},
         {{"frame", "-o", "x", "--progress", "half"}, "frame: --progress: 'half' is not a number"},
     };
-    for (const auto& c : refused) {
-        try {
-            parse(c.args);
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const CliError& error) {
-            EXPECT_TRUE(error.usage());
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
-    }
+    for (const auto& c : refused) EXPECT_EQ(refusal(c.args), c.message);
 }
 
 TEST(CommandLine, MixPartsOutputsAndOverwritingReachTheirSettings)
@@ -278,13 +278,8 @@ TEST(CommandLine, MixPartsOutputsAndOverwritingReachTheirSettings)
         {{"frame", "--progres", "0.5"}, "frame: unknown option '--progres' (did you mean --progress?)"},
     };
     for (const auto& c : refused) {
-        try {
-            parse(c.args);
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const CliError& error) {
-            EXPECT_TRUE(error.usage());
-            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
-        }
+        const std::string message = refusal(c.args);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
 }
 
