@@ -534,6 +534,8 @@ TEST(MixMessages, FfmpegSpeaksOnlyWhenAskedAndTyposAndVideosArePointedOnward)
     EXPECT_EQ(typo.exitCode, 2);
     EXPECT_NE(typo.err.find("did you mean --duration?"), std::string::npos) << typo.err;
     EXPECT_NE(typo.err.find("Try 'tubeoff mix --help'"), std::string::npos) << typo.err;
+    const RunResult frameTypo = runTubeoff({"frame", "--progres", "0.5", "-o", "x.png"}, folder.path());
+    EXPECT_NE(frameTypo.err.find("Try 'tubeoff frame --help'"), std::string::npos) << frameTypo.err;
     const RunResult video = runTubeoff({"preview", "png.mkv", "png.mkv", "-o", "preview"}, folder.path());
     EXPECT_EQ(video.exitCode, 2);
     EXPECT_NE(video.err.find("'tubeoff mix A B -o OUT' mixes clips"), std::string::npos) << video.err;

@@ -46,10 +46,12 @@ int main(int argc, char** argv)
         const int code = reportFailure(error);
         // Each command's options are on its own help page.
         if (error.usage()) {
-            const bool mix = argc > 1 && std::string(argv[1]) == "mix";
-            std::fputs(mix ? "Try 'tubeoff mix --help' for its options.\n"
-                           : "Try 'tubeoff --help' for the commands and options.\n",
-                       stderr);
+            const std::string command = argc > 1 ? argv[1] : "";
+            if (command == "mix" || command == "preview" || command == "frame") {
+                std::fprintf(stderr, "Try 'tubeoff %s --help' for its options.\n", command.c_str());
+            } else {
+                std::fputs("Try 'tubeoff --help' for the commands and options.\n", stderr);
+            }
         }
         return code;
     } catch (const tubeoff::pictures::NotAPictureError& error) {
