@@ -78,14 +78,19 @@ std::string streamMismatch(const CopyRequest& request, const CopyClip& clip, con
         return std::string("its video is ") + avcodec_get_name(p.codec_id) + ", the output's " +
                avcodec_get_name(request.codec);
     }
-    if (p.codec_id != AV_CODEC_ID_H264) return std::string("only H.264 video is copied, not ") + avcodec_get_name(p.codec_id);
-    if (request.encoderName != "libx264") return "only libx264 is set up to match a stream, not " + request.encoderName;
+    const bool h264 = p.codec_id == AV_CODEC_ID_H264;
+    if (!h264 && p.codec_id != AV_CODEC_ID_HEVC) {
+        return std::string("only H.264 and HEVC video is copied, not ") + avcodec_get_name(p.codec_id);
+    }
+    const char* matched = h264 ? "libx264" : "libx265";
+    if (request.encoderName != matched) return std::string("only ") + matched + " is set up to match this stream";
     if (request.containerName.find("mp4") == std::string::npos && request.containerName.find("mov") == std::string::npos &&
         request.containerName.find("matroska") == std::string::npos) {
         return "the " + request.containerName + " container is not one whose parameter sets are set up here";
     }
-    if (!parseAvcConfig(p.extradata, static_cast<std::size_t>(p.extradata_size))) {
-        return "its parameter sets are not in an avcC record";
+    const auto size = static_cast<std::size_t>(p.extradata_size);
+    if (h264 ? !parseAvcConfig(p.extradata, size) : !parseHevcConfig(p.extradata, size)) {
+        return h264 ? "its parameter sets are not in an avcC record" : "its parameter sets are not in an hvcC record";
     }
     if (p.width != request.width || p.height != request.height) {
         return "its size " + sizeText(p.width, p.height) + " is not the output's " + sizeText(request.width, request.height);
@@ -131,7 +136,8 @@ std::string findWindow(const CopyClip& clip, const ClipPackets& read, CopyWindow
         const std::int64_t frame = packets[end].frame + clip.start;
         if (frame < *from || !shown.insert(frame).second) return "its groups of pictures are open";
     }
-    if (static_cast<std::int64_t>(shown.size()) != to - *from) return "frames are missing from its stream";
+    // Fewer frames before the next key frame in decode order: some show before it (open GOPs).
+    if (static_cast<std::int64_t>(shown.size()) != to - *from) return "its groups of pictures are open";
     for (std::size_t j = 0; j < first; ++j) {
         if (packets[j].frame + clip.start >= *from) return "its groups of pictures are open";
     }
@@ -232,10 +238,19 @@ CopyPlan planCopy(const CopyRequest& request)
         window.clip = c;
         if (why.empty()) why = findWindow(clip, read, window, delay);
         if (c == 0 && why.empty()) {
-            const auto config = parseAvcConfig(read.parameters->extradata, static_cast<std::size_t>(read.parameters->extradata_size));
-            plan.stream.config = *config;
-            plan.stream.freeId = firstFreeId(*config);
-            if (plan.stream.freeId > kMostParameterId) why = "its parameter sets leave no id free";
+            const std::uint8_t* extradata = read.parameters->extradata;
+            const auto size = static_cast<std::size_t>(read.parameters->extradata_size);
+            plan.stream.codec = read.parameters->codec_id;
+            if (plan.stream.codec == AV_CODEC_ID_H264) {
+                plan.stream.config = *parseAvcConfig(extradata, size);
+                plan.stream.lengthSize = plan.stream.config.lengthSize;
+                plan.stream.freeId = firstFreeId(plan.stream.config);
+                if (plan.stream.freeId > kMostParameterId) why = "its parameter sets leave no id free";
+            } else {
+                const HevcConfig config = *parseHevcConfig(extradata, size);
+                plan.stream.lengthSize = config.lengthSize;
+                plan.stream.inBandSets = lengthPrefixedUnits(config.units, config.lengthSize);
+            }
         }
         if (!why.empty()) {
             plan.notes.push_back(name + " is not copied: " + why);

@@ -32,7 +32,10 @@ struct CopyWindow {
 // What the output's video stream is when packets are copied into it.
 struct CopiedStream {
     ParametersPtr parameters;  // the first clip's stream, as the output declares it
-    AvcConfig config;          // its SPS and PPS units
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int lengthSize = 4;        // bytes of each unit's length in its samples
+    AvcConfig config;          // H.264: its SPS and PPS units
+    Bytes inBandSets;          // HEVC: its VPS, SPS and PPS, sent again before copied packets that follow encoded ones
     int delay = 0;             // frames between a frame's decode and display time
     std::uint32_t freeId = 0;  // the first SPS and PPS id the copied stream leaves free
 };

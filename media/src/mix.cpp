@@ -1,6 +1,7 @@
 #include "tubeoff/mix.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "audio_source.h"
@@ -280,10 +281,24 @@ MixSummary mixClips(const MixSettings& settings)
     const auto copyWindow = [&](const CopyWindow& copied) {
         while (pipeline.inFlight() > 0) writeNext();
         output.endEncodedSpan();
+        // After an encoded span an HEVC stream's own parameter sets come again in band:
+        // the encoder's, in band, took their ids.
+        bool resend = plan.stream.codec == AV_CODEC_ID_HEVC && copied.from > 0;
         copyPackets(copied, clips[copied.clip].path, fps, [&](AVPacket& packet) {
             if (settings.checkpoint) settings.checkpoint();
             const std::int64_t shown = packet.pts + 1;
-            output.writeCopiedVideo(packet);
+            if (resend) {
+                PacketPtr joined = newPacket();
+                const Bytes& sets = plan.stream.inBandSets;
+                check(av_new_packet(joined.get(), static_cast<int>(sets.size()) + packet.size), settings.shownName);
+                std::memcpy(joined->data, sets.data(), sets.size());
+                std::memcpy(joined->data + sets.size(), packet.data, static_cast<std::size_t>(packet.size));
+                check(av_packet_copy_props(joined.get(), &packet), settings.shownName);
+                output.writeCopiedVideo(*joined);
+                resend = false;
+            } else {
+                output.writeCopiedVideo(packet);
+            }
             if (shown > written) {
                 written = shown;
                 soundUntilWritten();

@@ -32,10 +32,26 @@ std::string profileName(int profile)
     }
 }
 
-// x264's settings for packets that stand beside a copied stream: other parameter set
-// ids, and the stream's delay from decode to display (B-frames, and their pyramid).
+std::string hevcProfileName(int profile)
+{
+    switch (profile) {
+    case FF_PROFILE_HEVC_MAIN: return "main";
+    case FF_PROFILE_HEVC_MAIN_10: return "main10";
+    default: return "";
+    }
+}
+
+// The encoder's settings for packets that stand beside a copied stream: the stream's
+// delay from decode to display (B-frames, and their pyramid), and for x264 parameter
+// set ids of its own, for x265 parameter sets in every key frame.
 std::string matchingParameters(const CopiedStream& copied)
 {
+    if (copied.codec == AV_CODEC_ID_HEVC) {
+        std::string reordering = "bframes=0";
+        if (copied.delay == 1) reordering = "bframes=4:b-pyramid=0";
+        if (copied.delay >= 2) reordering = "bframes=4:b-pyramid=1";
+        return "repeat-headers=1:" + reordering;
+    }
     std::string reordering = "bframes=0";
     if (copied.delay == 1) reordering = "bframes=3:b-pyramid=none";
     if (copied.delay >= 2) reordering = "bframes=3:b-pyramid=normal";
@@ -81,10 +97,17 @@ void Muxer::openVideoEncoder()
     if (std::string(v.codec->name) == "libvpx-vp9") av_opt_set_int(ve->priv_data, "row-mt", 1, 0);
     if (!matchOptions_.empty()) {
         const AVCodecParameters& copied = *videoStream_->codecpar;
-        setOption(ve, "profile", profileName(copied.profile), "the copied stream's profile");
-        setOption(ve, "level", std::to_string(copied.level / 10) + "." + std::to_string(copied.level % 10),
-                  "the copied stream's level");
-        setOption(ve, "x264-params", matchOptions_, "the copied stream's settings");
+        if (copied.codec_id == AV_CODEC_ID_HEVC) {
+            const std::string profile = hevcProfileName(copied.profile);
+            if (!profile.empty()) setOption(ve, "profile", profile, "the copied stream's profile");
+            setOption(ve, "x265-params", (v.quietLibrary ? "log-level=error:" : "") + matchOptions_,
+                      "the copied stream's settings");
+        } else {
+            setOption(ve, "profile", profileName(copied.profile), "the copied stream's profile");
+            setOption(ve, "level", std::to_string(copied.level / 10) + "." + std::to_string(copied.level % 10),
+                      "the copied stream's level");
+            setOption(ve, "x264-params", matchOptions_, "the copied stream's settings");
+        }
     }
     const int videoOpened = avcodec_open2(ve, v.codec, nullptr);
     if (videoOpened < 0) {
@@ -104,11 +127,13 @@ Muxer::Muxer(const std::string& path, const std::string& shown, const Encoding& 
         check(avcodec_parameters_copy(videoStream_->codecpar, copied->parameters.get()), shown);
         videoStream_->codecpar->codec_tag = 0;
         matchOptions_ = matchingParameters(*copied);
-        lengthSize_ = copied->config.lengthSize;
+        lengthSize_ = copied->lengthSize;
     }
     openVideoEncoder();
     AVCodecContext* ve = video_.get();
-    if (copied) {
+    if (copied && copied->codec == AV_CODEC_ID_HEVC) {
+        // The stream's own parameter sets stay in its record; the encoder's go in band.
+    } else if (copied) {
         encoderHeaders_.assign(ve->extradata, ve->extradata + ve->extradata_size);
         const auto both = besideEachOther(copied->config, ve->extradata, static_cast<std::size_t>(ve->extradata_size));
         if (!both) throw MediaError(shown + ": the encoder's parameter sets cannot stand beside the copied stream's");
@@ -215,7 +240,8 @@ void Muxer::writeCopiedVideo(AVPacket& packet) { write(packet, av_inv_q(shape_.f
 
 void Muxer::endEncodedSpan()
 {
-    if (spanEnded_) return;
+    // An encoder that has had no frame yet serves the next span as it is.
+    if (spanEnded_ || framesInSpan_ == 0) return;
     send(video_.get(), videoStream_, nullptr);
     spanEnded_ = true;
 }
@@ -230,7 +256,9 @@ void Muxer::writeVideo(AVFrame& frame, std::int64_t index)
             throw MediaError(shown_ + ": the encoder's parameter sets changed from one encoded span to the next");
         }
         spanEnded_ = false;
+        framesInSpan_ = 0;
     }
+    ++framesInSpan_;
     frame.pts = index;
     send(video_.get(), videoStream_, &frame);
 }

@@ -62,6 +62,7 @@ private:
     int lengthSize_ = 0;        // of each unit's length in a copied H.264 stream's samples
     Bytes encoderHeaders_;      // the first encoder's parameter sets
     bool spanEnded_ = false;
+    std::int64_t framesInSpan_ = 0;  // sent to the current video encoder
     AVFormatContext* muxer_ = nullptr;
     CodecPtr video_;
     CodecPtr audio_;

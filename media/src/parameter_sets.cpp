@@ -136,14 +136,35 @@ std::vector<Bytes> annexBUnits(const std::uint8_t* data, std::size_t size)
     return units;
 }
 
-Bytes lengthPrefixed(const std::uint8_t* data, std::size_t size, int lengthSize)
+Bytes lengthPrefixedUnits(const std::vector<Bytes>& units, int lengthSize)
 {
     Bytes out;
-    for (const Bytes& unit : annexBUnits(data, size)) {
+    for (const Bytes& unit : units) {
         for (int b = lengthSize - 1; b >= 0; --b) out.push_back(static_cast<std::uint8_t>(unit.size() >> (8 * b)));
         out.insert(out.end(), unit.begin(), unit.end());
     }
     return out;
+}
+
+Bytes lengthPrefixed(const std::uint8_t* data, std::size_t size, int lengthSize)
+{
+    return lengthPrefixedUnits(annexBUnits(data, size), lengthSize);
+}
+
+std::optional<HevcConfig> parseHevcConfig(const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t kHeader = 23;  // through lengthSizeMinusOne and the array count
+    if (!data || size < kHeader || data[0] != kConfigVersion) return std::nullopt;
+    HevcConfig config;
+    config.lengthSize = (data[21] & 3) + 1;
+    std::size_t at = kHeader;
+    for (int array = 0; array < data[22]; ++array) {
+        if (at + 3 > size) return std::nullopt;
+        const std::size_t count = static_cast<std::size_t>(data[at + 1]) << 8 | data[at + 2];
+        at += 3;
+        if (!readUnits(data, size, at, count, config.units)) return std::nullopt;
+    }
+    return config;
 }
 
 std::optional<std::uint32_t> parameterSetId(const Bytes& unit)

@@ -20,6 +20,17 @@ struct AvcConfig {
     Bytes tail;  // the profile's extension (chroma format, bit depths), kept as it is
 };
 
+// An HEVC stream's hvcC record: the bytes of each unit's length in a sample, and its
+// VPS, SPS and PPS units in order.
+struct HevcConfig {
+    int lengthSize = 4;
+    std::vector<Bytes> units;
+};
+std::optional<HevcConfig> parseHevcConfig(const std::uint8_t* data, std::size_t size);
+
+// Units each behind its length of lengthSize bytes.
+Bytes lengthPrefixedUnits(const std::vector<Bytes>& units, int lengthSize);
+
 // nullopt when data is not an avcC record.
 std::optional<AvcConfig> parseAvcConfig(const std::uint8_t* data, std::size_t size);
 Bytes writeAvcConfig(const AvcConfig& config);

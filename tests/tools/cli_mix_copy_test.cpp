@@ -32,6 +32,11 @@ void makeClip(const std::string& name, const std::string& folder)
     } else if (name == "b_settings.mp4") {
         picture = {"testsrc=s=" + size};
         video = {"-c:v", "libx264", "-crf", "20", "-g", "25", "-pix_fmt", "yuv444p"};
+    } else if (name == "hevc_a.mp4" || name == "hevc_b.mp4") {
+        // x265's groups of pictures closed, a key frame every 25 frames.
+        if (name == "hevc_b.mp4") picture = {"testsrc=s=" + size};
+        video = {"-c:v", "libx265", "-x265-params", "log-level=error:keyint=25:min-keyint=25:open-gop=0", "-pix_fmt",
+                 "yuv420p"};
     } else if (name != "a.mp4" && name != "a.mkv") {
         throw std::runtime_error("no such clip " + name);
     }
@@ -90,7 +95,7 @@ RunResult mix(const std::string& b, const std::string& out, const std::string& f
     std::vector<std::string> args = {"mix", clip(a), clip(b), "-o", out, "--quiet", "--duration", "0.6",
                                      "--crf", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return runTubeoff(args, folder);
+    return runTubeoff(args, folder, {std::string("LSAN_OPTIONS=suppressions=") + TUBEOFF_X265_LEAKS});
 }
 
 // A's 75 frames, the transition over its last 15 (output frames 60-74), then B from its
@@ -161,6 +166,34 @@ TEST(MixCopy, MatchingH264ClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
             EXPECT_LE(largest, 3) << "transition frame " << k;
         }
     }
+}
+
+TEST(MixCopy, MatchingHevcClipsKeepTheirPacketsWithTheirParameterSetsSentAgainAfterTheEncodedSpan)
+{
+    ScratchFolder work;
+    const RunResult run = mix("hevc_b.mp4", "out.mp4", work.path(), {"--copy", "always", "--vcodec", "libx265"},
+                              "hevc_a.mp4");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("copy: video 0:02.000 to 0:03.400 (35 frames): encoded"), std::string::npos) << run.err;
+    EXPECT_EQ(decodeErrors(work.file("out.mp4"), work.path()), "");
+    EXPECT_EQ(probe("out.mp4", "stream=codec_tag_string", work.path()), "codec_tag_string=hev1\n");
+    const std::vector<std::string> packetsA = packetDigests(clip("hevc_a.mp4"), work.path());
+    const std::vector<std::string> packetsB = packetDigests(clip("hevc_b.mp4"), work.path());
+    const std::vector<std::string> packets = packetDigests(work.file("out.mp4"), work.path());
+    ASSERT_EQ(packets.size(), kTotal);
+    for (std::size_t i = 0; i < kCopiedA; ++i) EXPECT_EQ(packets[i], packetsA[i]) << "packet " << i;
+    // B's first copied packet carries B's parameter sets before its own units.
+    EXPECT_NE(packets[kCopiedBFrom], packetsB[kCopiedBFrom - kOffset]);
+    for (std::size_t i = kCopiedBFrom + 1; i < kTotal; ++i) {
+        EXPECT_EQ(packets[i], packetsB[i - kOffset]) << "packet " << i;
+    }
+    const std::vector<double> times = frameTimes(work.file("out.mp4"), work.path());
+    ASSERT_EQ(times.size(), kTotal);
+    for (std::size_t i = 0; i < kTotal; ++i) EXPECT_NEAR(times[i] - times[0], static_cast<double>(i), 0.01) << i;
+    const std::vector<std::string> framesB = frameDigests(clip("hevc_b.mp4"), work.path());
+    const std::vector<std::string> frames = frameDigests(work.file("out.mp4"), work.path());
+    ASSERT_EQ(frames.size(), kTotal);
+    for (std::size_t i = kCopiedBFrom; i < kTotal; ++i) EXPECT_EQ(frames[i], framesB[i - kOffset]) << "frame " << i;
 }
 
 struct Fallback {

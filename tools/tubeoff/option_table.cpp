@@ -200,7 +200,8 @@ std::vector<OptionRow> makeTable()
         {"--copy", nullptr, "auto|never|always", kMixCommand, HelpGroup::Encoding,
          "copy each clip's own video packets between its transitions\n"
          "into OUT where its stream can stand as OUT's (H.264 by\n"
-         "libx264 into .mp4 .mov .mkv; the same size, pixel format,\n"
+         "libx264 into .mp4 .mov .mkv, HEVC by libx265 into .mp4\n"
+         ".mov with closed GOPs; the same size, pixel format,\n"
          "colours and frame rate; later clips with the first one's\n"
          "parameter sets): only the frames from the key frame before\n"
          "each transition to the key frame after it are encoded. auto\n"
