@@ -118,13 +118,16 @@ struct ByteTable {
 };
 
 // Writes n pixels of P bytes from their component bytes; a fourth byte is made opaque.
+// The mask of a whole group is formed once (a 64-bit mask costs a 32-bit build several
+// instructions and a trip through memory).
 template <int P>
 struct PixelStore {
     __m512i opaque;
+    __mmask64 wholeGroup;
 
     TARGET static PixelStore make()
     {
-        return PixelStore{_mm512_set1_epi32(kOpaqueLane)};
+        return PixelStore{_mm512_set1_epi32(kOpaqueLane), firstBytes(std::int64_t{P} * kGroup)};
     }
 
     TARGET void store(std::uint8_t* out, __m512i bytes, int n) const
@@ -133,7 +136,7 @@ struct PixelStore {
         if (n == kGroup && P == kOpaquePixelBytes) {
             _mm512_storeu_si512(out, bytes);
         } else {
-            _mm512_mask_storeu_epi8(out, firstBytes(std::int64_t{P} * n), bytes);
+            _mm512_mask_storeu_epi8(out, n == kGroup ? wholeGroup : firstBytes(std::int64_t{P} * n), bytes);
         }
     }
 };
