@@ -58,12 +58,12 @@ FramePool& poolFor(const FrameSize& size)
     return *pool;
 }
 
-void segmentBench(benchmark::State& state, FrameSize size, SegmentCase segment, Renderer renderer)
+void segmentBench(benchmark::State& state, FrameSize size, SegmentCase segment, Renderer renderer, bool rotating)
 {
     FramePool& pool = poolFor(size);
     std::size_t set = 0;
     for (auto _ : state) {
-        renderFrame(pool.workArea(set++), segment.progress, renderer);
+        renderFrame(pool.workArea(rotating ? set++ : 0), segment.progress, renderer);
         benchmark::ClobberMemory();
     }
 }
@@ -112,11 +112,18 @@ void registerAll()
             add(prefix + "floor-average/" + from, {size.name, "average floor", from, pixels}, averageFloorBench,
                 size, rotating);
         }
+        // Every segment from main memory (frames rotating, as hosts call it) with both
+        // renderers, and the fast one also on the same cache-warm frames every time.
         for (Renderer renderer : {Renderer::Fast, Renderer::Reference}) {
             for (const SegmentCase& segment : segmentCases()) {
                 add(prefix + segment.name + "/" + rendererName(renderer),
-                    {size.name, segment.name, rendererName(renderer), pixels}, segmentBench, size, segment, renderer);
+                    {size.name, segment.name, rendererName(renderer), pixels}, segmentBench, size, segment, renderer,
+                    true);
             }
+        }
+        for (const SegmentCase& segment : segmentCases()) {
+            add(prefix + segment.name + "/fast/" + kWarm, {size.name, segment.name, "fast-warm", pixels}, segmentBench,
+                size, segment, Renderer::Fast, false);
         }
     }
 }
