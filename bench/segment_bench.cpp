@@ -1,7 +1,8 @@
-// Every timeline segment at three frame sizes with both renderers, next to the memory
-// floors, in one run on one pinned core. Prints the usual per-benchmark lines (time per
-// frame) and, at the end, a table of ms per frame, ns per pixel and the ratio to the
-// memcpy floor of the same size.
+// Every timeline segment at three frame sizes with the reference renderer and the fast
+// one with each kernel set this processor runs, side by side, next to the memory floors,
+// in one run on one pinned core. Prints the usual per-benchmark lines (time per frame)
+// and, at the end, a table of ms per frame, ns per pixel and the ratio to the memcpy
+// floor of the same size.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "bench_cases.h"
+#include "kernels/kernel_set.h"
+#include "segment_dispatch.h"
 #include "tubeoff/timeline.h"
 
 namespace tubeoff::bench {
@@ -58,12 +61,16 @@ FramePool& poolFor(const FrameSize& size)
     return *pool;
 }
 
-void segmentBench(benchmark::State& state, FrameSize size, SegmentCase segment, Renderer renderer, bool rotating)
+// kernels null: the reference renderer; otherwise the fast one with that kernel set.
+// Rotating: frames from main memory, as hosts call it; otherwise the same cache-warm frames.
+void segmentBench(benchmark::State& state, FrameSize size, SegmentCase segment, const KernelSet* kernels,
+                  bool rotating)
 {
     FramePool& pool = poolFor(size);
+    const TimelinePlace place = classify(segment.progress);
     std::size_t set = 0;
     for (auto _ : state) {
-        renderFrame(pool.workArea(rotating ? set++ : 0), segment.progress, renderer);
+        renderSegmentWith(pool.workArea(rotating ? set++ : 0), place, segment.progress, kernels);
         benchmark::ClobberMemory();
     }
 }
@@ -112,18 +119,21 @@ void registerAll()
             add(prefix + "floor-average/" + from, {size.name, "average floor", from, pixels}, averageFloorBench,
                 size, rotating);
         }
-        // Every segment from main memory (frames rotating, as hosts call it) with both
-        // renderers, and the fast one also on the same cache-warm frames every time.
-        for (Renderer renderer : {Renderer::Fast, Renderer::Reference}) {
-            for (const SegmentCase& segment : segmentCases()) {
-                add(prefix + segment.name + "/" + rendererName(renderer),
-                    {size.name, segment.name, rendererName(renderer), pixels}, segmentBench, size, segment, renderer,
-                    true);
+        // Every segment from main memory with the reference renderer and the fast one with
+        // each kernel set, and the fast one with renderFrame's set also on cache-warm frames.
+        std::vector<const KernelSet*> variants;
+        for (const KernelSet* set : runnableKernelSets()) variants.push_back(set);
+        variants.push_back(nullptr);
+        for (const SegmentCase& segment : segmentCases()) {
+            for (const KernelSet* kernels : variants) {
+                const std::string variant = kernels == nullptr ? rendererName(Renderer::Reference) : kernels->name;
+                add(prefix + segment.name + "/" + variant, {size.name, segment.name, variant, pixels}, segmentBench,
+                    size, segment, kernels, true);
             }
         }
         for (const SegmentCase& segment : segmentCases()) {
             add(prefix + segment.name + "/fast/" + kWarm, {size.name, segment.name, "fast-warm", pixels}, segmentBench,
-                size, segment, Renderer::Fast, false);
+                size, segment, &chosenKernels(), false);
         }
     }
 }
@@ -198,6 +208,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     tubeoff::bench::pinToOneCore();
+    std::fprintf(stderr, "renderFrame's kernel set: %s (TUBEOFF_KERNELS caps it)\n", tubeoff::chosenKernels().name);
     tubeoff::bench::registerAll();
     tubeoff::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: every segment at 720x480, 1920x1080 and 3840x2160 with
-# both renderers next to the memory floors (Google Benchmark, native build), then the
-# plain frame timer natively and as the 32-bit Windows build under wine, side by side.
+# the reference renderer and the fast one with every kernel set the processor runs, next
+# to the memory floors (Google Benchmark, native build), then the plain frame timer
+# natively and as the 32-bit Windows build under wine, side by side.
 # Everything runs on one core: TUBEOFF_BENCH_CPU, or the last one.
 #
 #   scripts/bench.sh [Google Benchmark options, e.g. --benchmark_filter=1920x1080]

@@ -5,6 +5,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <set>
 
 #include "identity_cases.h"
@@ -60,6 +61,29 @@ TEST_F(FrameCommand, BmpOutputIsTheCoreFrameForEveryProgress)
         EXPECT_EQ(out.bitsPerPixel, 24);
         // Whole pixel array: pixel bytes as the core renders them, padding zero.
         EXPECT_TRUE(out.pixels == coreFrame(a, b, kWidth, kHeight, c.value));
+    }
+}
+
+// TUBEOFF_KERNELS caps the kernel set: every set's frame is the core's, quietly; a name of
+// no set gives one warning naming the variable and the valid names, and the same frame.
+TEST_F(FrameCommand, KernelCapKeepsTheFrameAndWarnsOnceOfAnUnknownName)
+{
+    const float progress = 0.17f;  // collapse 2: the scan-line and picture runs
+    const std::vector<std::uint8_t> want = coreFrame(a, b, kWidth, kHeight, progress);
+    const std::vector<std::string> args = {"frame", "a.bmp", "b.bmp", "--progress", "0.17", "--format", "bmp",
+                                           "-o", "out.bmp"};
+    for (const char* cap : {"plain", "sse2", "avx", "avx2", "", "avx-2"}) {
+        SCOPED_TRACE(std::string("TUBEOFF_KERNELS=") + cap);
+        const RunResult run = runTubeoff(args, folder.path(), {std::string("TUBEOFF_KERNELS=") + cap});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(readBmp(readBytes(folder.file("out.bmp"))).pixels == want);
+        if (std::string(cap) == "avx-2") {
+            EXPECT_EQ(run.err.rfind("tubeoff: TUBEOFF_KERNELS=avx-2 names no kernel set (plain|sse2|avx|avx2|simd128); using ", 0), 0u)
+                << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
     }
 }
 

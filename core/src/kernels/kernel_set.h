@@ -86,7 +86,25 @@ struct KernelSetList {
 };
 KernelSetList runnableKernelSets();
 
-// The widest set this processor runs, decided on the first call.
+// Every name a kernel set has on any processor, narrowest first: the order in which
+// TUBEOFF_KERNELS caps them. Each processor's sets rise in this order; the plain set
+// comes first everywhere.
+inline constexpr const char* kKernelSetNames[] = {"plain", "sse2", "avx", "avx2", "simd128"};
+
+// Where name stands in kKernelSetNames, or -1 for a name of no set.
+int kernelSetRank(const char* name);
+
+// The widest set of `runnable` no wider than the set `cap` names, and whether `cap` names
+// one at all; a cap that names none, or null, leaves the widest.
+struct CappedKernels {
+    const KernelSet* set;
+    bool known;
+};
+CappedKernels cappedKernels(const KernelSetList& runnable, const char* cap);
+
+// The set the fast renderer uses, decided on the first call: the widest this processor
+// runs, capped by the environment variable TUBEOFF_KERNELS where it is set (a name that
+// names no set is reported once on stderr and leaves the widest).
 const KernelSet& chosenKernels();
 
 }  // namespace tubeoff
