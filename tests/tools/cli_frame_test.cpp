@@ -72,14 +72,15 @@ TEST_F(FrameCommand, KernelCapKeepsTheFrameAndWarnsOnceOfAnUnknownName)
     const std::vector<std::uint8_t> want = coreFrame(a, b, kWidth, kHeight, progress);
     const std::vector<std::string> args = {"frame", "a.bmp", "b.bmp", "--progress", "0.17", "--format", "bmp",
                                            "-o", "out.bmp"};
-    for (const char* cap : {"plain", "sse2", "avx", "avx2", "", "avx-2"}) {
+    for (const char* cap : {"plain", "sse2", "avx", "avx2", "avx512", "", "avx-2"}) {
         SCOPED_TRACE(std::string("TUBEOFF_KERNELS=") + cap);
         const RunResult run = runTubeoff(args, folder.path(), {std::string("TUBEOFF_KERNELS=") + cap});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(readBmp(readBytes(folder.file("out.bmp"))).pixels == want);
         if (std::string(cap) == "avx-2") {
-            EXPECT_EQ(run.err.rfind("tubeoff: TUBEOFF_KERNELS=avx-2 names no kernel set (plain|sse2|avx|avx2|simd128); using ", 0), 0u)
-                << run.err;
+            const std::string warning =
+                "tubeoff: TUBEOFF_KERNELS=avx-2 names no kernel set (plain|sse2|avx|avx2|avx512|simd128); using ";
+            EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         } else {
             EXPECT_EQ(run.err, "");

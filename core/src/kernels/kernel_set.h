@@ -89,7 +89,7 @@ KernelSetList runnableKernelSets();
 // Every name a kernel set has on any processor, narrowest first: the order in which
 // TUBEOFF_KERNELS caps them. Each processor's sets rise in this order; the plain set
 // comes first everywhere.
-inline constexpr const char* kKernelSetNames[] = {"plain", "sse2", "avx", "avx2", "simd128"};
+inline constexpr const char* kKernelSetNames[] = {"plain", "sse2", "avx", "avx2", "avx512", "simd128"};
 
 // Where name stands in kKernelSetNames, or -1 for a name of no set.
 int kernelSetRank(const char* name);
