@@ -26,7 +26,9 @@ TEST(KernelCap, EveryRunnableSetIsNamedInRisingOrder)
 // Sets standing in for processors of three kinds; only their names matter to the cap.
 KernelSet named(const char* name)
 {
-    return KernelSet{name, nullptr, nullptr, nullptr, nullptr, nullptr, true};
+    KernelSet set{};
+    set.name = name;
+    return set;
 }
 
 struct CapCase {
