@@ -73,6 +73,10 @@ void runMixCommand(const MixOptions& options)
     }
     settings.shownName = options.output;
     settings.jobs = jobCount(options.jobs);
+    if (settings.verbose) {
+        std::fprintf(stderr, "tubeoff: mix: %d jobs (%s)\n", static_cast<int>(settings.jobs),
+                     options.jobs > 0 ? "--jobs" : "one per processor this process may run on");
+    }
     settings.checkpoint = throwIfInterrupted;
     ProgressLine line("mixing", !options.quiet);
     settings.progress = [&line](std::int64_t done, std::int64_t total) { line.update(done, total); };

@@ -70,8 +70,9 @@ std::vector<OptionRow> makeTable()
         {"--no-video", nullptr, nullptr, kPreviewCommand, HelpGroup::Preview, "write no video",
          [](Invocation& inv, V) { inv.preview.noVideo = true; }},
         {"--jobs", nullptr, "N", kPreviewCommand, HelpGroup::Preview,
-         "frames rendered at once (default: number of cores; fewer\n"
-         "when the frames would not fit in 3/4 of the available memory)",
+         "frames rendered at once (default: one per processor tubeoff\n"
+         "may run on; fewer when the frames would not fit in 3/4 of the\n"
+         "available memory)",
          [](Invocation& inv, V v) { inv.preview.jobs = wholeNumberIn(v, 1, kMaxJobs); }},
         {"--force", nullptr, nullptr, kPreviewCommand, HelpGroup::Preview,
          "write into a folder that holds other files: they are kept,\n"
@@ -233,8 +234,8 @@ std::vector<OptionRow> makeTable()
 
         // mix: running
         {"--jobs", nullptr, "N", kMixCommand, HelpGroup::Running,
-         "threads converting and rendering frames (default: number\n"
-         "of cores); the frames are written in order",
+         "threads converting and rendering frames (default: one per\n"
+         "processor tubeoff may run on); the frames are written in order",
          [](Invocation& inv, V v) { inv.mix.jobs = wholeNumberIn(v, 1, kMaxJobs); }},
         {"--quiet", "-q", nullptr, kMixCommand, HelpGroup::Running, "no progress line on stderr",
          [](Invocation& inv, V) { inv.mix.quiet = true; }},

@@ -3,15 +3,14 @@
 #include <thread>
 
 #include "process/interrupt.h"
+#include "process/processor_count.h"
 #include "tubeoff/sequence/ordered_workers.h"
 
 namespace tubeoff::cli {
 
 std::int32_t jobCount(std::int32_t asked)
 {
-    if (asked > 0) return asked;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<std::int32_t>(cores < kMaxJobs ? cores : kMaxJobs);
+    return asked > 0 ? asked : usableProcessors();
 }
 
 void produceInOrder(std::int32_t count, std::int32_t jobs, const ProduceFrame& produce, const ConsumeFrame& consume)

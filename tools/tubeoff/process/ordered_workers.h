@@ -16,7 +16,7 @@ inline constexpr std::int32_t kFramesAheadPerJob = 2;
 inline constexpr std::int32_t kMaxJobs = 256;
 
 // The threads a run takes: as many as asked for, or with none asked for (0) one per
-// processor core, at most kMaxJobs.
+// processor this process may run on (usableProcessors).
 std::int32_t jobCount(std::int32_t asked);
 
 // What one preview frame leaves for the writer: its file and its thumbnail.
