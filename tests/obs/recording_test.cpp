@@ -19,6 +19,7 @@
 #include <obs.h>
 
 #include "obs_session.h"
+#include "support/tone_level.h"
 #include "tubeoff/sound_gains.h"
 #include "tubeoff/timeline.h"
 
@@ -91,19 +92,9 @@ double streamStart(const std::string& file, const char* stream)
                          " -show_entries stream=start_time -of csv=p=0 '" + file + "'"));
 }
 
-// Amplitude of one frequency over a span of samples.
 double toneLevel(const std::vector<float>& samples, double from, double to, double frequency)
 {
-    const auto first = static_cast<std::size_t>(std::max(0.0, from * kSampleRate));
-    const auto last = std::min(samples.size(), static_cast<std::size_t>(to * kSampleRate));
-    double re = 0.0;
-    double im = 0.0;
-    for (std::size_t i = first; i < last; ++i) {
-        const double phase = 2.0 * M_PI * frequency * static_cast<double>(i) / kSampleRate;
-        re += samples[i] * std::cos(phase);
-        im += samples[i] * std::sin(phase);
-    }
-    return 2.0 * std::sqrt(re * re + im * im) / static_cast<double>(last - first);
+    return testing::toneLevel(samples, kSampleRate, frequency, from, to);
 }
 
 TEST(Recording, HoldsEveryFrameTheDarkPauseAndTheSoundFollowingThePicture)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "support/tone_level.h"
 #include "tubeoff/frame_conversion.h"
 #include "tubeoff/frame_layout.h"
 #include "tubeoff/timeline.h"
@@ -137,22 +138,6 @@ inline std::vector<float> decodeSound(const std::string& file, const std::string
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
-}
-
-// Amplitude of the tone at frequency in samples [from, to) (a single-bin Fourier sum).
-inline double toneLevel(const std::vector<float>& samples, int rate, double frequency, double from, double to)
-{
-    const auto first = static_cast<std::size_t>(from * rate);
-    const auto last = std::min(samples.size(), static_cast<std::size_t>(to * rate));
-    double re = 0.0;
-    double im = 0.0;
-    for (std::size_t n = first; n < last; ++n) {
-        const double phase = 2.0 * M_PI * frequency * static_cast<double>(n) / rate;
-        re += samples[n] * std::cos(phase);
-        im += samples[n] * std::sin(phase);
-    }
-    const double count = static_cast<double>(last > first ? last - first : 1);
-    return 2.0 * std::sqrt(re * re + im * im) / count;
 }
 
 inline double loudness(const std::vector<float>& samples, int rate, double from, double to)
