@@ -151,12 +151,8 @@ ClipInfo probeInput(AVFormatContext& input, const std::string& path)
                          rateText(AVRational{static_cast<int>(kMaxClipFps), 1}) + " this program takes");
     }
     video.frameRate = validBase(rate) && !info.still ? rate : AVRational{0, 1};
-    video.tags.range = par->color_range;
-    video.tags.matrix = par->color_space;
-    video.tags.primaries = par->color_primaries;
-    video.tags.transfer = par->color_trc;
-    video.tags.chromaLocation = par->chroma_location;
-    video.pixelFormat = static_cast<AVPixelFormat>(par->format);
+    video.tags = tagsOf(*par);
+    video.pixelFormat = pixelFormatOf(*par);
     video.turn = orientationOf(*stream);
 
     info.startSeconds = stream->start_time != AV_NOPTS_VALUE ? seconds(stream->start_time, stream->time_base) : 0.0;

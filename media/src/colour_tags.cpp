@@ -1,5 +1,7 @@
 #include "colour_tags.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -61,6 +63,36 @@ ColourTags tagsOf(const AVFrame& frame)
 {
     return ColourTags{frame.color_range, frame.colorspace, frame.color_primaries, frame.color_trc,
                       frame.chroma_location};
+}
+
+namespace {
+
+// The tag in field when its number is one of the tag's count values, else unspecified;
+// read as a number first, since a number outside the enumeration is no value of its type.
+template <class Tag>
+Tag knownTag(const Tag& field, int count, Tag unspecified)
+{
+    static_assert(sizeof(Tag) == sizeof(int), "FFmpeg's tags are int-sized enumerations");
+    int number = 0;
+    std::memcpy(&number, &field, sizeof number);
+    return number >= 0 && number < count ? static_cast<Tag>(number) : unspecified;
+}
+
+}  // namespace
+
+ColourTags tagsOf(const AVCodecParameters& stream)
+{
+    return ColourTags{knownTag(stream.color_range, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED),
+                      knownTag(stream.color_space, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED),
+                      knownTag(stream.color_primaries, AVCOL_PRI_NB, AVCOL_PRI_UNSPECIFIED),
+                      knownTag(stream.color_trc, AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED),
+                      knownTag(stream.chroma_location, AVCHROMA_LOC_NB, AVCHROMA_LOC_UNSPECIFIED)};
+}
+
+AVPixelFormat pixelFormatOf(const AVCodecParameters& stream)
+{
+    return stream.format >= 0 && stream.format < AV_PIX_FMT_NB ? static_cast<AVPixelFormat>(stream.format)
+                                                                : AV_PIX_FMT_NONE;
 }
 
 void setTags(AVFrame& frame, const ColourTags& tags)

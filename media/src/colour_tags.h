@@ -28,6 +28,12 @@ ColourTags outputTags(const ColourTags& tags, AVPixelFormat format);
 bool sameColours(const ColourTags& a, const ColourTags& b);
 
 ColourTags tagsOf(const AVFrame& frame);
+// A stream's tags as its container tells them. A demuxer may store a number read from the
+// file that is none of the tag's values (a Matroska colour entry of 205, say): such a tag
+// is read as unspecified.
+ColourTags tagsOf(const AVCodecParameters& stream);
+// A stream's pixel format, or AV_PIX_FMT_NONE where the number names none.
+AVPixelFormat pixelFormatOf(const AVCodecParameters& stream);
 void setTags(AVFrame& frame, const ColourTags& tags);
 
 }  // namespace tubeoff::media

@@ -98,8 +98,7 @@ std::string streamMismatch(const CopyRequest& request, const CopyClip& clip, con
     if (p.format != request.pixelFormat) return "its pixel format is not the output's";
     const AVRational aspect = p.sample_aspect_ratio.num > 0 ? p.sample_aspect_ratio : AVRational{1, 1};
     if (av_cmp_q(aspect, request.aspect) != 0) return "its pixel aspect is not the output's";
-    ColourTags tags{p.color_range, p.color_space, p.color_primaries, p.color_trc, p.chroma_location};
-    const ColourTags read = readingTags(tags, static_cast<AVPixelFormat>(p.format));
+    const ColourTags read = readingTags(tagsOf(p), pixelFormatOf(p));
     if (!sameColours(read, request.tags) || read.primaries != request.tags.primaries ||
         read.transfer != request.tags.transfer) {
         return "its colour tags are not the output's";
