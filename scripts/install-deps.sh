@@ -18,7 +18,7 @@ packages=(
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev pkg-config
   melt frei0r-plugins frei0r-plugins-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad python3-gi gir1.2-gstreamer-1.0
-  obs-studio libobs-dev obs-plugins libx11-dev xvfb libgl1-mesa-dri libegl1 python3-simpleobsws
+  obs-studio libobs-dev obs-plugins libx11-dev xvfb libgl1-mesa-dri libegl1 python3-simpleobsws iproute2
   xxd time hyperfine
   emscripten chromium chromium-headless-shell
   help2man zip unzip dpkg-dev lintian
