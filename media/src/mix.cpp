@@ -10,6 +10,7 @@
 #include "copy_plan.h"
 #include "encoding_choice.h"
 #include "frame_pipeline.h"
+#include "job_memory.h"
 #include "mix_timing.h"
 #include "muxer.h"
 #include "sound_track.h"
@@ -19,7 +20,6 @@ namespace tubeoff::media {
 
 namespace {
 
-constexpr std::int64_t kFramesAheadPerThread = 2;  // bounds memory, keeps every thread busy
 
 // --fps, else the rate of the first clip that is not a still picture, else kStillsFps.
 AVRational outputRate(const MixSettings& settings, const std::vector<ClipInfo>& clips)
@@ -208,6 +208,14 @@ MixSummary mixClips(const MixSettings& settings)
     shape.fps = fps;
     shape.tags = outputTags(readingTags(first.video.tags, first.video.pixelFormat), encoding.video.pixelFormat);
 
+    // As many jobs as asked for while their frames fit the caller's memory budget.
+    std::int32_t threads = settings.jobs > 0 ? settings.jobs : 1;
+    if (settings.fitJobs) {
+        threads = settings.fitJobs(threads, mixMemory(shape.width, shape.height, encoding.video.pixelFormat, clips),
+                                   shape.width, shape.height);
+        if (threads < 1) threads = 1;
+    }
+
     // The clips' packets copied where their streams allow; Always refuses what does not.
     CopyPlan plan;
     if (settings.copy != CopyMode::Never) {
@@ -260,9 +268,8 @@ MixSummary mixClips(const MixSettings& settings)
     setup.outputFormat = encoding.video.pixelFormat;
     setup.tags = shape.tags;
     setup.renderer = settings.renderer;
-    const std::int32_t threads = settings.jobs > 0 ? settings.jobs : 1;
     FramePipeline pipeline(setup, threads);
-    const std::size_t window = static_cast<std::size_t>(threads * kFramesAheadPerThread);
+    const std::size_t window = static_cast<std::size_t>(threads * kFramesAheadPerJob);
 
     std::int64_t written = 0;
     const auto soundUntilWritten = [&] {

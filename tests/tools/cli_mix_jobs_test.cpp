@@ -1,8 +1,11 @@
-// The number of jobs mix takes by default: one per processor the process may run on, so
-// a run confined by taskset to two processors takes two; --jobs overrides it.
+// The number of jobs mix takes: by default one per processor the process may run on, so
+// a run confined by taskset to two processors takes two; --jobs overrides it; either way
+// no more than the memory budget holds, as for a preview.
 #include <gtest/gtest.h>
 
 #include <sched.h>
+
+#include <filesystem>
 
 #include "mix_clips.h"
 #include "run_tool.h"
@@ -51,6 +54,56 @@ TEST(MixJobs, ADefaultOfOnePerProcessorTheProcessMayRunOn)
         const RunResult run = runProgram(TUBEOFF_TASKSET_PATH, args, folder.path());
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(reportedJobs(run), c.jobs) << run.err.substr(0, 400);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+void makeClip720(const std::string& name, const std::string& folder)
+{
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=1280x720:r=25:d=1", "-c:v", "ffv1", name}, folder);
+}
+
+TEST(MixJobs, NoMoreThanTheMemoryBudgetHolds)
+{
+    if (kUnderSanitizer) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    const std::string clip = madeClip("720.mkv", makeClip720);
+    // 1.2 GB of data (ulimit -d): a budget of 900 MB, which 200 jobs of 1280x720 frames
+    // exceed many times over and two fit.
+    const struct {
+        const char* jobs;
+        bool lowered;
+    } cases[] = {{"200", true}, {"2", false}};
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const std::vector<std::string> mix = {"mix", clip, clip, "-o", "out.mkv", "--vcodec", "ffv1",
+                                              "--duration", "0.2", "--jobs", c.jobs, "-v"};
+        std::vector<std::string> shell = {"-c", "ulimit -d 1200000 && exec \"$0\" \"$@\"", TUBEOFF_CLI_PATH};
+        shell.insert(shell.end(), mix.begin(), mix.end());
+        const RunResult run = runProgram("/bin/sh", shell, folder.path());
+        const std::string note = std::string("jobs instead of ") + c.jobs + ": each needs about";
+        EXPECT_EQ(run.err.find(note) != std::string::npos, c.lowered) << c.jobs << ": " << run.err.substr(0, 600);
+        if (c.lowered) {
+            EXPECT_LT(reportedJobs(run), 200) << run.err.substr(0, 600);
+            EXPECT_GE(reportedJobs(run), 2) << run.err.substr(0, 600);
+        } else {
+            EXPECT_EQ(reportedJobs(run), 2) << run.err.substr(0, 600);
+        }
+        // FFmpeg's own memory lies outside the estimate: a run that still runs out of it
+        // fails whole, leaving nothing.
+        if (run.exitCode != 0) {
+            EXPECT_FALSE(std::filesystem::exists(folder.file("out.mkv"))) << run.err;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "files/numbered_output.h"
 #include "files/output_files.h"
 #include "process/interrupt.h"
+#include "process/memory_budget.h"
 #include "media_module/module_loader.h"
 #include "process/progress_line.h"
 
@@ -73,10 +74,18 @@ void runMixCommand(const MixOptions& options)
     }
     settings.shownName = options.output;
     settings.jobs = jobCount(options.jobs);
-    if (settings.verbose) {
-        std::fprintf(stderr, "tubeoff: mix: %d jobs (%s)\n", static_cast<int>(settings.jobs),
-                     options.jobs > 0 ? "--jobs" : "one per processor this process may run on");
-    }
+    // Bounded by the same memory budget as a preview's frames, once the output's size is known.
+    settings.fitJobs = [&options](std::int32_t wanted, const media::MixMemory& memory, std::int32_t width,
+                                  std::int32_t height) {
+        const std::int32_t jobs = jobsForMemory(wanted, MemoryNeeds{memory.fixed, memory.perJob}, {width, height});
+        if (options.settings.verbose) {
+            std::fprintf(stderr, "tubeoff: mix: %d jobs (%s), about %s each for frames of %dx%d\n",
+                         static_cast<int>(jobs),
+                         options.jobs > 0 ? "--jobs" : "one per processor this process may run on",
+                         memoryText(memory.perJob).c_str(), static_cast<int>(width), static_cast<int>(height));
+        }
+        return jobs;
+    };
     settings.checkpoint = throwIfInterrupted;
     ProgressLine line("mixing", !options.quiet);
     settings.progress = [&line](std::int64_t done, std::int64_t total) { line.update(done, total); };

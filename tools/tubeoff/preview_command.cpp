@@ -60,21 +60,10 @@ std::optional<VideoPlan> planVideo(const PreviewOptions& preview)
 }
 
 // The jobs that fit in memory, with a note when that is fewer than asked for.
-std::int32_t jobsForMemory(const PreviewOptions& preview, const SourcePictures& pictures, bool pngFiles)
+std::int32_t previewJobs(const PreviewOptions& preview, const SourcePictures& pictures, bool pngFiles)
 {
-    const std::int32_t wanted = jobCount(preview.jobs);
-    const MemoryBudget budget = memoryBudget();
-    const MemoryNeeds needs = memoryNeeds(pictures.output, pictures.inputSizes(), pngFiles);
-    const std::int32_t jobs = jobsWithinBudget(wanted, needs, budget, pictures.output);
-    if (jobs < wanted) {
-        std::fprintf(stderr,
-                     "tubeoff: note: %d jobs instead of %d: each needs about %s for frames of %dx%d, and the "
-                     "memory budget is %s (%s)\n",
-                     static_cast<int>(jobs), static_cast<int>(wanted), memoryText(needs.perJob).c_str(),
-                     static_cast<int>(pictures.output.width), static_cast<int>(pictures.output.height),
-                     memoryText(budget.bytes).c_str(), budget.source.c_str());
-    }
-    return jobs;
+    return jobsForMemory(jobCount(preview.jobs), memoryNeeds(pictures.output, pictures.inputSizes(), pngFiles),
+                         pictures.output);
 }
 
 std::string frameLabel(std::int32_t index, float progress)
@@ -89,7 +78,7 @@ void runPreviewCommand(const CommonOptions& common, const PreviewOptions& previe
     const FileFormat format = common.format.value_or(FileFormat::Png);
     const auto pictures = runInterruptibly<std::shared_ptr<SourcePictures>>(
         [common] { return std::make_shared<SourcePictures>(openSourcePictures(common)); });
-    const std::int32_t jobs = jobsForMemory(preview, *pictures, format == FileFormat::Png);
+    const std::int32_t jobs = previewJobs(preview, *pictures, format == FileFormat::Png);
     const std::optional<VideoPlan> video = planVideo(preview);
     const std::string extension = format == FileFormat::Bmp ? "bmp" : "png";
     const std::int32_t count = preview.frames;

@@ -43,6 +43,12 @@ struct ClipRequest {
 
 inline constexpr int kStillsFps = 25;  // the output's rate when every clip is a still picture
 
+// What a mix's frames take in memory, in bytes: beside its jobs, and for each job.
+struct MixMemory {
+    std::uint64_t fixed = 0;
+    std::uint64_t perJob = 0;
+};
+
 struct MixSettings {
     // Two or more clips in order; each join of one to the next is a transition. A still
     // picture stands as a clip lasting stillDuration.
@@ -78,6 +84,11 @@ struct MixSettings {
     bool verbose = false;   // FFmpeg's own log lines on stderr; otherwise it stays silent
     Renderer renderer = Renderer::Fast;
 
+    // Called once the output's size is known, before the output is opened: the number of
+    // jobs to run, 1 to jobs, for the memory they take. May throw to stop the run.
+    // Unset: jobs as set.
+    std::function<std::int32_t(std::int32_t jobs, const MixMemory& memory, std::int32_t width, std::int32_t height)>
+        fitJobs;
     // Called between frames on the calling thread; may throw to stop the run.
     std::function<void()> checkpoint;
     // Called on the calling thread after each output frame is handed to the encoder.

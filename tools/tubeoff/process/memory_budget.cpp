@@ -123,6 +123,21 @@ std::int32_t jobsWithinBudget(std::int32_t wanted, const MemoryNeeds& needs, con
     return fitting < static_cast<std::uint64_t>(wanted) ? static_cast<std::int32_t>(fitting) : wanted;
 }
 
+std::int32_t jobsForMemory(std::int32_t wanted, const MemoryNeeds& needs, pictures::PictureSize output)
+{
+    const MemoryBudget budget = memoryBudget();
+    const std::int32_t jobs = jobsWithinBudget(wanted, needs, budget, output);
+    if (jobs < wanted) {
+        std::fprintf(stderr,
+                     "tubeoff: note: %d jobs instead of %d: each needs about %s for frames of %dx%d, and the "
+                     "memory budget is %s (%s)\n",
+                     static_cast<int>(jobs), static_cast<int>(wanted), memoryText(needs.perJob).c_str(),
+                     static_cast<int>(output.width), static_cast<int>(output.height), memoryText(budget.bytes).c_str(),
+                     budget.source.c_str());
+    }
+    return jobs;
+}
+
 std::string memoryText(std::uint64_t bytes)
 {
     char text[32];

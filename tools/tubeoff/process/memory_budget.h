@@ -34,6 +34,10 @@ MemoryNeeds memoryNeeds(pictures::PictureSize output, const std::vector<pictures
 std::int32_t jobsWithinBudget(std::int32_t wanted, const MemoryNeeds& needs, const MemoryBudget& budget,
                               pictures::PictureSize output);
 
+// The jobs, at most wanted, whose needs fit this process's budget (memoryBudget()), with
+// a note on stderr when that is fewer than wanted; throws CliError as jobsWithinBudget.
+std::int32_t jobsForMemory(std::int32_t wanted, const MemoryNeeds& needs, pictures::PictureSize output);
+
 // "1.5 GB": bytes in a short decimal form.
 std::string memoryText(std::uint64_t bytes);
 
