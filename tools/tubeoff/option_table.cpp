@@ -240,7 +240,8 @@ std::vector<OptionRow> makeTable()
         {"--quiet", "-q", nullptr, kMixCommand, HelpGroup::Running, "no progress line on stderr",
          [](Invocation& inv, V) { inv.mix.quiet = true; }},
         {"--verbose", "-v", nullptr, kMixCommand, HelpGroup::Running,
-         "FFmpeg's own log lines on stderr (silent otherwise)",
+         "the number of jobs, and FFmpeg's own log lines, on stderr\n"
+         "(FFmpeg is silent otherwise)",
          [](Invocation& inv, V) { inv.mix.settings.verbose = true; }},
         {"--overwrite", "-y", nullptr, kMixCommand, HelpGroup::Running, kOverwriteHelp, allowOverwriting},
         {"--no-overwrite", "-n", nullptr, kMixCommand, HelpGroup::Running, kNoOverwriteHelp, refuseOverwriting},
