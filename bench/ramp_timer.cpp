@@ -40,7 +40,7 @@ double mixPosition(int k, int frames)
 
 int segmentIndex(double position)
 {
-    return static_cast<int>(tubeoff::classify(tubeoff::frei0r::hostProgress(position)).segment);
+    return static_cast<int>(tubeoff::classify(tubeoff::hostProgress(position)).segment);
 }
 
 // Picture-like bytes that differ from pixel to pixel and frame to frame.
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         return [&sets, width, height](std::size_t i, double position) {
             const tubeoff::WorkArea work = tubeoff::makeWorkArea(sets.output(i), sets.clipA(i), sets.clipB(i), width,
                                                                  0, 0, width, height);
-            tubeoff::renderFrame(work, tubeoff::frei0r::hostProgress(position));
+            tubeoff::renderFrame(work, tubeoff::hostProgress(position));
         };
     };
     const auto viaPlugin = [&](FrameSets& sets) {

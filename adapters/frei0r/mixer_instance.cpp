@@ -6,7 +6,6 @@
 #include <new>
 
 #include "rgba_frames.h"
-#include "tubeoff/float_mode.h"
 #include "tubeoff/timeline.h"
 #include "tubeoff/work_area.h"
 
@@ -28,16 +27,6 @@ std::unique_ptr<MixerInstance> makeMixerInstance(unsigned int width, unsigned in
     if (frameBytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) return nullptr;
     return std::unique_ptr<MixerInstance>(
         new (std::nothrow) MixerInstance{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 0.0, false, {}});
-}
-
-float hostProgress(double progress)
-{
-    if (!(progress >= 0.0)) return 0.0f;
-    if (progress > 1.0) return 1.0f;
-    // Rounded to the nearest float whatever rounding mode the host's thread has.
-    float nearest = 0.0f;
-    inDefaultFloatMode([&] { nearest = static_cast<float>(progress); });
-    return nearest;
 }
 
 void renderMix(MixerInstance& mixer, const std::uint32_t* rgbaA, const std::uint32_t* rgbaB,

@@ -23,11 +23,6 @@ struct MixerInstance {
 // too large to address (a row's bytes must fit a 32-bit stride), or memory runs out.
 std::unique_ptr<MixerInstance> makeMixerInstance(unsigned int width, unsigned int height) noexcept;
 
-// The 32-bit float the Windows host's record would hold for a position: the position itself
-// inside 0..1, otherwise the clip that the position shows (below 0 and NaN clip A, above 1
-// clip B), so no out-of-range double is ever narrowed.
-float hostProgress(double progress);
-
 // Renders one output frame from two RGBA8888 frames of the instance's size. The output may
 // be one of the inputs (or both): that input is copied first, since the core reads its
 // clips while it writes. Without memory for the copy, the output is left as it is.

@@ -1,13 +1,17 @@
 #include "transition_view.h"
 
+#include "tubeoff/float_mode.h"
 #include "tubeoff/sound_gains.h"
+#include "tubeoff/timeline.h"
 
 namespace tubeoff::obs {
 
 double transitionProgress(float t, const TransitionOptions& options)
 {
     const double time = static_cast<double>(t);
-    const double progress = options.runBackwards ? 1.0 - time : time;
+    // 1 - t rounded to nearest whatever mode OBS's render thread has.
+    double progress = time;
+    if (options.runBackwards) inDefaultFloatMode([&] { progress = 1.0 - time; });
     if (!(progress >= 0.0)) return 0.0;
     if (progress > 1.0) return 1.0;
     return progress;
@@ -15,7 +19,7 @@ double transitionProgress(float t, const TransitionOptions& options)
 
 float coreProgress(float t, const TransitionOptions& options)
 {
-    return static_cast<float>(transitionProgress(t, options));
+    return hostProgress(transitionProgress(t, options));
 }
 
 SceneGains sceneGains(float t, const TransitionOptions& options)

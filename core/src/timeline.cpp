@@ -52,6 +52,15 @@ TimelinePlace classify(float progress)
     return place;
 }
 
+float hostProgress(double progress)
+{
+    if (!(progress >= 0.0)) return 0.0f;
+    if (progress > 1.0) return 1.0f;
+    float nearest = 0.0f;
+    inDefaultFloatMode([&] { nearest = static_cast<float>(progress); });
+    return nearest;
+}
+
 void renderFrame(const WorkArea& work, float progress, Renderer renderer)
 {
     inDefaultFloatMode([&] { renderSegmentWith(work, placeOf(progress), progress, kernelsFor(renderer)); });

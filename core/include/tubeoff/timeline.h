@@ -47,6 +47,11 @@ void renderFrame(const WorkArea& work, float progress, Renderer renderer = Rende
 void renderSegment(const WorkArea& work, const TimelinePlace& place, float progress,
                    Renderer renderer = Renderer::Fast);
 
+// The 32-bit float the core draws for a host's position (a double, as frei0r and OBS hand
+// it): the position itself inside 0..1, rounded to nearest; otherwise the clip the position
+// shows (below 0 and NaN clip A, above 1 clip B), so no out-of-range double is narrowed.
+float hostProgress(double progress);
+
 const char* segmentName(Segment segment);
 
 }  // namespace tubeoff
