@@ -6,6 +6,7 @@
 
 #include "clip_input.h"
 #include "clip_probe.h"
+#include "vp9_frames.h"
 
 namespace tubeoff::media {
 
@@ -27,6 +28,7 @@ struct ClipPackets {
     AVRational timeBase{1, 1};
     std::vector<IndexedPacket> packets;  // in decode order
     bool onGrid = true;
+    bool oneFrameEach = true;  // every packet shows one frame (VP9's hidden frames in superframes)
 };
 
 // A timestamp as an output frame from the part's start; false when it lies off the grid.
@@ -58,6 +60,11 @@ ClipPackets readPackets(const CopyClip& clip, AVRational fps)
         if (status < 0) throw MediaError(clip.path + ": cannot read its video packets: " + errorText(status));
         IndexedPacket indexed;
         indexed.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        if (read.parameters->codec_id == AV_CODEC_ID_VP9) {
+            const std::optional<Vp9Packet> frames = readVp9Packet(packet->data, static_cast<std::size_t>(packet->size));
+            read.oneFrameEach = read.oneFrameEach && frames && frames->shown == 1;
+            indexed.key = indexed.key && frames && frames->startsWithKey;
+        }
         const bool pts = gridFrame(packet->pts, read.timeBase, clip.originSeconds, fps, indexed.frame);
         const bool dts = gridFrame(packet->dts, read.timeBase, clip.originSeconds, fps, indexed.dtsFrame);
         read.onGrid = read.onGrid && pts && dts;
@@ -65,6 +72,26 @@ ClipPackets readPackets(const CopyClip& clip, AVRational fps)
         av_packet_unref(packet.get());
     }
     return read;
+}
+
+// The encoder set up here to write packets that stand beside a copied stream of codec.
+const char* matchingEncoder(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_H264: return "libx264";
+    case AV_CODEC_ID_HEVC: return "libx265";
+    case AV_CODEC_ID_VP9: return "libvpx-vp9";
+    default: return nullptr;
+    }
+}
+
+// Whether the output container (FFmpeg's muxer name) takes a copied stream of codec:
+// MP4/MOV and Matroska, and WebM for VP9.
+bool containerTakes(const std::string& container, AVCodecID codec)
+{
+    const auto named = [&container](const char* name) { return container.find(name) != std::string::npos; };
+    if (named("mp4") || named("mov") || named("matroska")) return true;
+    return codec == AV_CODEC_ID_VP9 && named("webm");
 }
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
@@ -78,19 +105,21 @@ std::string streamMismatch(const CopyRequest& request, const CopyClip& clip, con
         return std::string("its video is ") + avcodec_get_name(p.codec_id) + ", the output's " +
                avcodec_get_name(request.codec);
     }
-    const bool h264 = p.codec_id == AV_CODEC_ID_H264;
-    if (!h264 && p.codec_id != AV_CODEC_ID_HEVC) {
-        return std::string("only H.264 and HEVC video is copied, not ") + avcodec_get_name(p.codec_id);
+    const char* matched = matchingEncoder(p.codec_id);
+    if (!matched) {
+        return std::string("only H.264, HEVC and VP9 video is copied, not ") + avcodec_get_name(p.codec_id);
     }
-    const char* matched = h264 ? "libx264" : "libx265";
     if (request.encoderName != matched) return std::string("only ") + matched + " is set up to match this stream";
-    if (request.containerName.find("mp4") == std::string::npos && request.containerName.find("mov") == std::string::npos &&
-        request.containerName.find("matroska") == std::string::npos) {
-        return "the " + request.containerName + " container is not one whose parameter sets are set up here";
+    if (!containerTakes(request.containerName, p.codec_id)) {
+        return "the " + request.containerName + " container is not one set up here to take copied " +
+               avcodec_get_name(p.codec_id);
     }
     const auto size = static_cast<std::size_t>(p.extradata_size);
-    if (h264 ? !parseAvcConfig(p.extradata, size) : !parseHevcConfig(p.extradata, size)) {
-        return h264 ? "its parameter sets are not in an avcC record" : "its parameter sets are not in an hvcC record";
+    if (p.codec_id == AV_CODEC_ID_H264 && !parseAvcConfig(p.extradata, size)) {
+        return "its parameter sets are not in an avcC record";
+    }
+    if (p.codec_id == AV_CODEC_ID_HEVC && !parseHevcConfig(p.extradata, size)) {
+        return "its parameter sets are not in an hvcC record";
     }
     if (p.width != request.width || p.height != request.height) {
         return "its size " + sizeText(p.width, p.height) + " is not the output's " + sizeText(request.width, request.height);
@@ -110,6 +139,7 @@ std::string streamMismatch(const CopyRequest& request, const CopyClip& clip, con
 std::string findWindow(const CopyClip& clip, const ClipPackets& read, CopyWindow& window, int& delay)
 {
     if (!read.onGrid) return "its timestamps are not on the output's frame grid";
+    if (!read.oneFrameEach) return "its packets do not each show one frame";
     const std::vector<IndexedPacket>& packets = read.packets;
     std::int64_t last = -1;
     std::set<std::int64_t> keys;
@@ -245,6 +275,8 @@ CopyPlan planCopy(const CopyRequest& request)
                 plan.stream.lengthSize = plan.stream.config.lengthSize;
                 plan.stream.freeId = firstFreeId(plan.stream.config);
                 if (plan.stream.freeId > kMostParameterId) why = "its parameter sets leave no id free";
+            } else if (plan.stream.codec == AV_CODEC_ID_VP9) {
+                plan.stream.lengthSize = 0;  // frames as they are, no units
             } else {
                 const HevcConfig config = *parseHevcConfig(extradata, size);
                 plan.stream.lengthSize = config.lengthSize;

@@ -46,6 +46,7 @@ std::string hevcProfileName(int profile)
 // set ids of its own, for x265 parameter sets in every key frame.
 std::string matchingParameters(const CopiedStream& copied)
 {
+    if (copied.codec == AV_CODEC_ID_VP9) return "";  // libvpx takes its profile from the pixel format
     if (copied.codec == AV_CODEC_ID_HEVC) {
         std::string reordering = "bframes=0";
         if (copied.delay == 1) reordering = "bframes=4:b-pyramid=0";
@@ -128,11 +129,16 @@ Muxer::Muxer(const std::string& path, const std::string& shown, const Encoding& 
         videoStream_->codecpar->codec_tag = 0;
         matchOptions_ = matchingParameters(*copied);
         lengthSize_ = copied->lengthSize;
+        // The encoded packets tell the colours the copied ones tell, so the stream says one
+        // thing throughout (an untagged stream stays untagged).
+        shape_.tags = tagsOf(*copied->parameters);
     }
     openVideoEncoder();
     AVCodecContext* ve = video_.get();
-    if (copied && copied->codec == AV_CODEC_ID_HEVC) {
-        // The stream's own parameter sets stay in its record; the encoder's go in band.
+    if (copied && copied->codec != AV_CODEC_ID_H264) {
+        // HEVC: the stream's own parameter sets stay in its record, the encoder's go in
+        // band. VP9: every key frame carries its own header; the container's record (vpcC,
+        // CodecPrivate) is written from the copied stream's profile and format.
     } else if (copied) {
         encoderHeaders_.assign(ve->extradata, ve->extradata + ve->extradata_size);
         const auto both = besideEachOther(copied->config, ve->extradata, static_cast<std::size_t>(ve->extradata_size));

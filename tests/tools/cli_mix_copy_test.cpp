@@ -1,6 +1,7 @@
-// tubeoff mix --copy: H.264 clips of one encoder's settings keep their own packets
-// outside the groups of pictures around the transition; the encoded span between them
-// decodes as part of the same stream. Clips that cannot be copied are encoded, and say so.
+// tubeoff mix --copy: H.264, HEVC and VP9 clips of one encoder's settings keep their own
+// packets outside the groups of pictures around the transition; the encoded span between
+// them decodes as part of the same stream. Clips that cannot be copied are encoded, and
+// say so.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -13,6 +14,39 @@ namespace {
 
 constexpr std::int32_t kWidth = 96;
 constexpr std::int32_t kHeight = 64;
+
+const std::string& clip(const std::string& name);
+
+// VP9 by libvpx-vp9, lossless, in two passes: the second hides alt-ref frames in
+// superframes (a packet holding a hidden frame and the frame shown after it). vp9_a and
+// vp9_b are 4:2:0 WebM with Opus; ..._444 4:4:4 (profile 1); .mkv and .mp4 the WebM's
+// packets in those containers.
+void makeVp9Clip(const std::string& name, const std::string& folder)
+{
+    const std::string stem = name.substr(0, name.rfind('.'));
+    const std::string extension = name.substr(name.rfind('.'));
+    if (extension != ".webm") {
+        runFfmpeg({"-i", clip(stem + ".webm"), "-c", "copy", name}, folder);
+        return;
+    }
+    const bool b = stem.rfind("vp9_b", 0) == 0;
+    // B: A's moving picture mirrored (a still one gets no alt-ref frames).
+    const std::string picture = "testsrc2=s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":r=25:d=3" +
+                                (b ? ",hflip" : "");
+    const std::string format = stem.find("444") != std::string::npos ? "yuv444p" : "yuv420p";
+    for (const std::string pass : {"1", "2"}) {
+        std::vector<std::string> args = {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+                                         std::string("sine=f=") + (b ? "1000" : "440") + ":r=48000:d=3",
+                                         "-c:v", "libvpx-vp9", "-lossless", "1", "-g", "25", "-pix_fmt", format,
+                                         "-pass", pass, "-passlogfile", stem, "-c:a", "libopus"};
+        if (pass == "1") {
+            args.insert(args.end(), {"-f", "null", "-"});
+        } else {
+            args.push_back(name);
+        }
+        runFfmpeg(args, folder);
+    }
+}
 
 // 3 s at 25 fps with a key frame every 25 frames, lossless 4:4:4 H.264 and AAC sound.
 void makeClip(const std::string& name, const std::string& folder)
@@ -37,6 +71,9 @@ void makeClip(const std::string& name, const std::string& folder)
         if (name == "hevc_b.mp4") picture = {"testsrc=s=" + size};
         video = {"-c:v", "libx265", "-x265-params", "log-level=error:keyint=25:min-keyint=25:open-gop=0", "-pix_fmt",
                  "yuv420p"};
+    } else if (name.rfind("vp9_", 0) == 0) {
+        makeVp9Clip(name, folder);
+        return;
     } else if (name != "a.mp4" && name != "a.mkv") {
         throw std::runtime_error("no such clip " + name);
     }
@@ -107,15 +144,32 @@ constexpr std::size_t kTransition = 15;
 constexpr std::size_t kCopiedA = 50;
 constexpr std::size_t kCopiedBFrom = 85;
 
-TEST(MixCopy, MatchingH264ClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
+struct CopiedMix {
+    const char* name;
+    std::string a;
+    std::string b;
+    std::string out;
+    std::vector<std::string> options;
+    bool transitionChecked;  // 4:4:4 clips: the transition's frames as rendered, a byte or two off
+};
+
+TEST(MixCopy, MatchingClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
 {
-    for (const char* container : {"mp4", "mkv"}) {
-        SCOPED_TRACE(container);
-        const std::string a = std::string("a.") + container;
-        const std::string b = std::string("b.") + container;
-        const std::string out = std::string("out.") + container;
+    const CopiedMix cases[] = {
+        {"H.264 in MP4", "a.mp4", "b.mp4", "out.mp4", {}, true},
+        {"H.264 in Matroska", "a.mkv", "b.mkv", "out.mkv", {}, true},
+        {"VP9 4:4:4 in WebM", "vp9_a444.webm", "vp9_b444.webm", "out.webm", {}, true},
+        {"VP9 4:2:0 in WebM", "vp9_a.webm", "vp9_b.webm", "out.webm", {}, false},
+        {"VP9 in Matroska", "vp9_a.mkv", "vp9_b.mkv", "out.mkv", {"--vcodec", "libvpx-vp9"}, false},
+        {"VP9 in MP4", "vp9_a.mp4", "vp9_b.mp4", "out.mp4", {"--vcodec", "libvpx-vp9"}, false},
+    };
+    for (const CopiedMix& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& out = c.out;
         ScratchFolder work;
-        const RunResult run = mix(b, out, work.path(), {"--copy", "always"}, a);
+        std::vector<std::string> options = {"--copy", "always"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const RunResult run = mix(c.b, out, work.path(), options, c.a);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find("copy: video 0:00.000 to 0:02.000 (50 frames): copied from clip 1"), std::string::npos)
             << run.err;
@@ -124,8 +178,8 @@ TEST(MixCopy, MatchingH264ClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
             << run.err;
         EXPECT_EQ(decodeErrors(work.file(out), work.path()), "");
 
-        const std::vector<std::string> packetsA = packetDigests(clip(a), work.path());
-        const std::vector<std::string> packetsB = packetDigests(clip(b), work.path());
+        const std::vector<std::string> packetsA = packetDigests(clip(c.a), work.path());
+        const std::vector<std::string> packetsB = packetDigests(clip(c.b), work.path());
         const std::vector<std::string> packets = packetDigests(work.file(out), work.path());
         ASSERT_EQ(packets.size(), kTotal);
         for (std::size_t i = 0; i < kCopiedA; ++i) EXPECT_EQ(packets[i], packetsA[i]) << "packet " << i;
@@ -133,8 +187,8 @@ TEST(MixCopy, MatchingH264ClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
             EXPECT_EQ(packets[i], packetsB[i - kOffset]) << "packet " << i;
         }
 
-        // Every frame shown once, one frame apart, across both joins (Matroska starts the
-        // whole file later by the sound encoder's priming).
+        // Every frame shown once, one frame apart, across both joins (Matroska and WebM
+        // start the whole file later by the sound encoder's priming).
         const std::vector<double> times = frameTimes(work.file(out), work.path());
         ASSERT_EQ(times.size(), kTotal);
         for (std::size_t i = 0; i < kTotal; ++i) {
@@ -143,17 +197,18 @@ TEST(MixCopy, MatchingH264ClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
 
         // Lossless throughout: A's and B's frames as decoded, the transition as rendered
         // (its frames through 4:4:4 YUV and back, a byte or two off).
-        const std::vector<std::string> framesA = frameDigests(clip(a), work.path());
-        const std::vector<std::string> framesB = frameDigests(clip(b), work.path());
+        const std::vector<std::string> framesA = frameDigests(clip(c.a), work.path());
+        const std::vector<std::string> framesB = frameDigests(clip(c.b), work.path());
         const std::vector<std::string> frames = frameDigests(work.file(out), work.path());
         ASSERT_EQ(frames.size(), kTotal);
         for (std::size_t i = 0; i < kOffset; ++i) EXPECT_EQ(frames[i], framesA[i]) << "frame " << i;
         for (std::size_t i = kOffset + kTransition; i < kTotal; ++i) {
             EXPECT_EQ(frames[i], framesB[i - kOffset]) << "frame " << i;
         }
+        if (!c.transitionChecked) continue;
         ScratchFolder decodeA, decodeB, decodeOut;
-        const RawFrames rgbA = decodeFrames(clip(a), kWidth, kHeight, decodeA.path());
-        const RawFrames rgbB = decodeFrames(clip(b), kWidth, kHeight, decodeB.path());
+        const RawFrames rgbA = decodeFrames(clip(c.a), kWidth, kHeight, decodeA.path());
+        const RawFrames rgbB = decodeFrames(clip(c.b), kWidth, kHeight, decodeB.path());
         const RawFrames rgbOut = decodeFrames(work.file(out), kWidth, kHeight, decodeOut.path());
         for (std::size_t k = 0; k < kTransition; ++k) {
             const float progress = static_cast<float>(static_cast<double>(k) / static_cast<double>(kTransition - 1));
@@ -165,6 +220,23 @@ TEST(MixCopy, MatchingH264ClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
             }
             EXPECT_LE(largest, 3) << "transition frame " << k;
         }
+    }
+}
+
+// The VP9 clips hide frames in superframes: more frames than packets once split.
+TEST(MixCopy, TheVp9ClipsHoldHiddenFrames)
+{
+    ScratchFolder work;
+    for (const char* name : {"vp9_a.webm", "vp9_b.webm"}) {
+        const RunResult split = runProgram(TUBEOFF_FFMPEG_PATH,
+                                           {"-v", "error", "-nostdin", "-i", clip(name), "-map", "0:v:0", "-c", "copy",
+                                            "-bsf:v", "vp9_superframe_split", "-f", "framemd5", "-"},
+                                           work.path());
+        ASSERT_EQ(split.exitCode, 0) << split.err;
+        std::size_t frames = 0;
+        std::istringstream lines(split.out);
+        for (std::string line; std::getline(lines, line);) frames += !line.empty() && line[0] != '#';
+        EXPECT_GT(frames, packetDigests(clip(name), work.path()).size()) << name;
     }
 }
 
@@ -200,6 +272,8 @@ struct Fallback {
     const char* name;
     std::string b;
     std::string because;  // in the note on clip 2
+    std::string a = "a.mp4";
+    std::string out = "out.mp4";
 };
 
 TEST(MixCopy, ClipsThatCannotBeCopiedAreEncodedAndSaySoOrAreRefusedWithAlways)
@@ -209,20 +283,22 @@ TEST(MixCopy, ClipsThatCannotBeCopiedAreEncodedAndSaySoOrAreRefusedWithAlways)
         {"another codec", "b_codec.mp4", "is not copied: its video is mpeg4, the output's h264"},
         {"other encoder settings (profile and parameter sets)", "b_settings.mp4",
          "is not copied: its parameter sets are not the first clip's"},
+        {"VP9 of another profile (4:4:4)", "vp9_b444.webm", "is not copied: its pixel format is not the output's",
+         "vp9_a.webm", "out.webm"},
     };
     for (const Fallback& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder work;
-        const RunResult run = mix(c.b, "out.mp4", work.path(), {"--copy", "auto"});
+        const RunResult run = mix(c.b, c.out, work.path(), {"--copy", "auto"}, c.a);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find(c.because), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("copied from clip 1"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("copied from clip 2"), std::string::npos) << run.err;
-        EXPECT_EQ(decodeErrors(work.file("out.mp4"), work.path()), "");
-        EXPECT_EQ(frameDigests(work.file("out.mp4"), work.path()).size(), kTotal);
+        EXPECT_EQ(decodeErrors(work.file(c.out), work.path()), "");
+        EXPECT_EQ(frameDigests(work.file(c.out), work.path()).size(), kTotal);
 
         ScratchFolder refused;
-        const RunResult always = mix(c.b, "out.mp4", refused.path(), {"--copy", "always"});
+        const RunResult always = mix(c.b, c.out, refused.path(), {"--copy", "always"}, c.a);
         EXPECT_EQ(always.exitCode, 2);
         EXPECT_NE(always.err.find("--copy always: "), std::string::npos) << always.err;
         EXPECT_NE(always.err.find(c.because), std::string::npos) << always.err;
