@@ -1,5 +1,6 @@
 #include "copy_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -43,6 +44,20 @@ bool gridFrame(std::int64_t stamp, AVRational timeBase, double origin, AVRationa
     return std::fabs(frames - nearest) < kOnGrid;
 }
 
+// Decode times for packets that have display times alone: the display times in rising
+// order, each handed to the packet at that place in decode order, all moved back by the
+// least number of frames that shows no packet before it is decoded. For a stream of
+// constant rate that is the encoder's own decode-to-display delay.
+void deriveDecodeTimes(std::vector<IndexedPacket>& packets)
+{
+    std::vector<std::int64_t> shown;
+    for (const IndexedPacket& p : packets) shown.push_back(p.frame);
+    std::sort(shown.begin(), shown.end());
+    std::int64_t delay = 0;
+    for (std::size_t j = 0; j < packets.size(); ++j) delay = std::max(delay, shown[j] - packets[j].frame);
+    for (std::size_t j = 0; j < packets.size(); ++j) packets[j].dtsFrame = shown[j] - delay;
+}
+
 ClipPackets readPackets(const CopyClip& clip, AVRational fps)
 {
     int index = -1;
@@ -53,6 +68,9 @@ ClipPackets readPackets(const CopyClip& clip, AVRational fps)
     if (!read.parameters) throw std::bad_alloc();
     check(avcodec_parameters_copy(read.parameters.get(), stream->codecpar), clip.path);
     read.timeBase = stream->time_base;
+    // Matroska keeps display times alone; what its demuxer guesses for the decode times
+    // is not on the grid (nothing for the first packets of a reordered stream).
+    const bool storesNoDecodeTimes = std::string(input->iformat->name).find("matroska") != std::string::npos;
     PacketPtr packet = newPacket();
     for (;;) {
         const int status = readStreamPacket(*input, index, *packet);
@@ -66,11 +84,13 @@ ClipPackets readPackets(const CopyClip& clip, AVRational fps)
             indexed.key = indexed.key && frames && frames->startsWithKey;
         }
         const bool pts = gridFrame(packet->pts, read.timeBase, clip.originSeconds, fps, indexed.frame);
-        const bool dts = gridFrame(packet->dts, read.timeBase, clip.originSeconds, fps, indexed.dtsFrame);
+        const bool dts = storesNoDecodeTimes || gridFrame(packet->dts, read.timeBase, clip.originSeconds, fps,
+                                                          indexed.dtsFrame);
         read.onGrid = read.onGrid && pts && dts;
         read.packets.push_back(indexed);
         av_packet_unref(packet.get());
     }
+    if (storesNoDecodeTimes) deriveDecodeTimes(read.packets);
     return read;
 }
 
@@ -186,6 +206,7 @@ std::string findWindow(const CopyClip& clip, const ClipPackets& read, CopyWindow
     window.first = static_cast<std::int64_t>(first);
     window.count = static_cast<std::int64_t>(end - first);
     window.shift = clip.start;
+    window.firstDecodeTime = packets[first].dtsFrame + clip.start;
     window.timeBase = read.timeBase;
     window.originSeconds = clip.originSeconds;
     return "";
@@ -229,11 +250,9 @@ void copyPackets(const CopyWindow& window, const std::string& path, AVRational f
         if (status < 0) throw MediaError(path + ": cannot read its video packets: " + errorText(status));
         if (n >= window.first) {
             std::int64_t frame = 0;
-            std::int64_t dtsFrame = 0;
             gridFrame(packet->pts, window.timeBase, window.originSeconds, fps, frame);
-            gridFrame(packet->dts, window.timeBase, window.originSeconds, fps, dtsFrame);
             packet->pts = frame + window.shift;
-            packet->dts = dtsFrame + window.shift;
+            packet->dts = window.firstDecodeTime + (n - window.first);
             packet->duration = 1;
             packet->pos = -1;
             write(*packet);

@@ -25,6 +25,7 @@ struct CopyWindow {
     std::int64_t first = 0;
     std::int64_t count = 0;
     std::int64_t shift = 0;
+    std::int64_t firstDecodeTime = 0;  // output frame; the window's packets are decoded one frame apart
     AVRational timeBase{1, 1};
     double originSeconds = 0.0;  // the clip's part's time 0 in its stream
 };

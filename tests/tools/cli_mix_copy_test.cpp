@@ -66,9 +66,9 @@ void makeClip(const std::string& name, const std::string& folder)
     } else if (name == "b_settings.mp4") {
         picture = {"testsrc=s=" + size};
         video = {"-c:v", "libx264", "-crf", "20", "-g", "25", "-pix_fmt", "yuv444p"};
-    } else if (name == "hevc_a.mp4" || name == "hevc_b.mp4") {
+    } else if (name.rfind("hevc_", 0) == 0) {
         // x265's groups of pictures closed, a key frame every 25 frames.
-        if (name == "hevc_b.mp4") picture = {"testsrc=s=" + size};
+        if (name.rfind("hevc_b", 0) == 0) picture = {"testsrc=s=" + size};
         video = {"-c:v", "libx265", "-x265-params", "log-level=error:keyint=25:min-keyint=25:open-gop=0", "-pix_fmt",
                  "yuv420p"};
     } else if (name.rfind("vp9_", 0) == 0) {
@@ -240,32 +240,47 @@ TEST(MixCopy, TheVp9ClipsHoldHiddenFrames)
     }
 }
 
+// Matroska stores no decode times: the plan derives them from the display times, and an
+// MP4 output of Matroska clips stores those.
 TEST(MixCopy, MatchingHevcClipsKeepTheirPacketsWithTheirParameterSetsSentAgainAfterTheEncodedSpan)
 {
-    ScratchFolder work;
-    const RunResult run = mix("hevc_b.mp4", "out.mp4", work.path(), {"--copy", "always", "--vcodec", "libx265"},
-                              "hevc_a.mp4");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("copy: video 0:02.000 to 0:03.400 (35 frames): encoded"), std::string::npos) << run.err;
-    EXPECT_EQ(decodeErrors(work.file("out.mp4"), work.path()), "");
-    EXPECT_EQ(probe("out.mp4", "stream=codec_tag_string", work.path()), "codec_tag_string=hev1\n");
-    const std::vector<std::string> packetsA = packetDigests(clip("hevc_a.mp4"), work.path());
-    const std::vector<std::string> packetsB = packetDigests(clip("hevc_b.mp4"), work.path());
-    const std::vector<std::string> packets = packetDigests(work.file("out.mp4"), work.path());
-    ASSERT_EQ(packets.size(), kTotal);
-    for (std::size_t i = 0; i < kCopiedA; ++i) EXPECT_EQ(packets[i], packetsA[i]) << "packet " << i;
-    // B's first copied packet carries B's parameter sets before its own units.
-    EXPECT_NE(packets[kCopiedBFrom], packetsB[kCopiedBFrom - kOffset]);
-    for (std::size_t i = kCopiedBFrom + 1; i < kTotal; ++i) {
-        EXPECT_EQ(packets[i], packetsB[i - kOffset]) << "packet " << i;
+    const CopiedMix cases[] = {
+        {"MP4", "hevc_a.mp4", "hevc_b.mp4", "out.mp4", {}, false},
+        {"Matroska", "hevc_a.mkv", "hevc_b.mkv", "out.mkv", {}, false},
+        {"Matroska clips into MP4", "hevc_a.mkv", "hevc_b.mkv", "out.mp4", {}, false},
+    };
+    for (const CopiedMix& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder work;
+        const RunResult run = mix(c.b, c.out, work.path(), {"--copy", "always", "--vcodec", "libx265"}, c.a);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("copy: video 0:02.000 to 0:03.400 (35 frames): encoded"), std::string::npos) << run.err;
+        EXPECT_EQ(decodeErrors(work.file(c.out), work.path()), "");
+        if (c.out == "out.mp4") {
+            EXPECT_EQ(probe(c.out, "stream=codec_tag_string", work.path()), "codec_tag_string=hev1\n");
+        }
+        const std::vector<std::string> packetsA = packetDigests(clip(c.a), work.path());
+        const std::vector<std::string> packetsB = packetDigests(clip(c.b), work.path());
+        const std::vector<std::string> packets = packetDigests(work.file(c.out), work.path());
+        ASSERT_EQ(packets.size(), kTotal);
+        for (std::size_t i = 0; i < kCopiedA; ++i) EXPECT_EQ(packets[i], packetsA[i]) << "packet " << i;
+        // B's first copied packet carries B's parameter sets before its own units.
+        EXPECT_NE(packets[kCopiedBFrom], packetsB[kCopiedBFrom - kOffset]);
+        for (std::size_t i = kCopiedBFrom + 1; i < kTotal; ++i) {
+            EXPECT_EQ(packets[i], packetsB[i - kOffset]) << "packet " << i;
+        }
+        const std::vector<double> times = frameTimes(work.file(c.out), work.path());
+        ASSERT_EQ(times.size(), kTotal);
+        for (std::size_t i = 0; i < kTotal; ++i) EXPECT_NEAR(times[i] - times[0], static_cast<double>(i), 0.01) << i;
+        const std::vector<std::string> framesA = frameDigests(clip(c.a), work.path());
+        const std::vector<std::string> framesB = frameDigests(clip(c.b), work.path());
+        const std::vector<std::string> frames = frameDigests(work.file(c.out), work.path());
+        ASSERT_EQ(frames.size(), kTotal);
+        for (std::size_t i = 0; i < kCopiedA; ++i) EXPECT_EQ(frames[i], framesA[i]) << "frame " << i;
+        for (std::size_t i = kCopiedBFrom; i < kTotal; ++i) {
+            EXPECT_EQ(frames[i], framesB[i - kOffset]) << "frame " << i;
+        }
     }
-    const std::vector<double> times = frameTimes(work.file("out.mp4"), work.path());
-    ASSERT_EQ(times.size(), kTotal);
-    for (std::size_t i = 0; i < kTotal; ++i) EXPECT_NEAR(times[i] - times[0], static_cast<double>(i), 0.01) << i;
-    const std::vector<std::string> framesB = frameDigests(clip("hevc_b.mp4"), work.path());
-    const std::vector<std::string> frames = frameDigests(work.file("out.mp4"), work.path());
-    ASSERT_EQ(frames.size(), kTotal);
-    for (std::size_t i = kCopiedBFrom; i < kTotal; ++i) EXPECT_EQ(frames[i], framesB[i - kOffset]) << "frame " << i;
 }
 
 struct Fallback {
