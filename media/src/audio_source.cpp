@@ -14,6 +14,12 @@ constexpr int kFifoStart = 4096;  // samples; the fifo grows as needed
 constexpr int kAudioDecoderThreads = 1;  // audio decoding is cheap beside the video's
 }
 
+double soundSampleAt(std::int64_t stamp, AVRational timeBase, double originSeconds, int sampleRate)
+{
+    const double start = static_cast<double>(stamp) * av_q2d(timeBase) - originSeconds;
+    return std::floor(start * sampleRate + 0.5);
+}
+
 AudioSource::AudioSource(int channels) : channels_(channels), ended_(true) {}
 
 AudioSource::AudioSource(InputPtr input, const std::string& path, double originSeconds, int sampleRate,
@@ -57,15 +63,13 @@ void AudioSource::take(AVFrame& frame)
         // is dropped.
         const std::int64_t stamp = frame.best_effort_timestamp;
         if (stamp != AV_NOPTS_VALUE) {
-            const double start = static_cast<double>(stamp) * av_q2d(timeBase_) - origin_;
-            const double samples = std::floor(start * sampleRate_ + 0.5);
-            constexpr double kMostLead = 1 << 30;
-            if (samples > 0.0 && samples < kMostLead) {
+            const double samples = soundSampleAt(stamp, timeBase_, origin_, sampleRate_);
+            if (samples > 0.0 && samples < kMostSoundSamples) {
                 const int silence = static_cast<int>(samples);
                 std::vector<float> zeros(static_cast<std::size_t>(silence), 0.0f);
                 std::vector<void*> planes(static_cast<std::size_t>(channels_), zeros.data());
                 check(av_audio_fifo_write(fifo_.get(), planes.data(), silence), path_);
-            } else if (samples < 0.0 && samples > -kMostLead) {
+            } else if (samples < 0.0 && samples > -kMostSoundSamples) {
                 toDrop_ = static_cast<std::int64_t>(-samples);
             }
         }

@@ -1,11 +1,17 @@
 #pragma once
 // A clip's sound as a stream of float planar samples at the output's rate and channel
 // layout, starting at the clip's time 0; silence where the clip has none.
+#include <cstdint>
 #include <string>
 
 #include "av_support.h"
 
 namespace tubeoff::media {
+
+// The sample, at sampleRate from the clip's time 0 (origin seconds), where sound stamped
+// stamp in timeBase starts; rounded to the nearest sample.
+double soundSampleAt(std::int64_t stamp, AVRational timeBase, double originSeconds, int sampleRate);
+inline constexpr double kMostSoundSamples = 1 << 30;  // beyond: a timestamp not taken
 
 class AudioSource {
 public:

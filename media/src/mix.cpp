@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "audio_source.h"
@@ -13,6 +14,7 @@
 #include "job_memory.h"
 #include "mix_timing.h"
 #include "muxer.h"
+#include "sound_copy.h"
 #include "sound_track.h"
 #include "video_source.h"
 
@@ -133,6 +135,25 @@ CopyRequest copyRequest(const MixSettings& settings, const std::vector<ClipInfo>
     return request;
 }
 
+SoundCopyRequest soundCopyRequest(const std::vector<ClipInfo>& clips, const std::vector<ClipPart>& parts,
+                                  const SoundPlan& plan, const Encoding& encoding, const std::string& shownName)
+{
+    SoundCopyRequest request;
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        SoundCopyClip clip;
+        clip.path = clips[c].path;
+        clip.originSeconds = parts[c].origin;
+        clip.hasSound = clips[c].sound.has_value();
+        clip.still = clips[c].still;
+        request.clips.push_back(clip);
+    }
+    request.plan = plan;
+    request.encoding = &*encoding.audio;
+    request.container = encoding.container;
+    request.shownName = shownName;
+    return request;
+}
+
 std::string spanText(std::int64_t from, std::int64_t to, AVRational fps)
 {
     const Rational rate{fps.num, fps.den};
@@ -154,7 +175,38 @@ std::vector<std::string> copyNotes(const CopyPlan& plan, std::int64_t total, AVR
     }
     if (at < total) notes.push_back("video " + spanText(at, total, fps) + ": encoded" +
                                     (plan.windows.empty() ? "" : " (between key frames around the transitions)"));
-    if (!plan.windows.empty()) notes.push_back("sound: encoded throughout");
+    return notes;
+}
+
+// A line for each span of the output's sound: copied from which clip, or encoded.
+std::vector<std::string> soundNotes(const SoundCopyPlan& plan, std::int64_t total, int sampleRate)
+{
+    const auto seconds = [sampleRate](std::int64_t sample) {
+        return clockText(static_cast<double>(std::max<std::int64_t>(sample, 0)) / sampleRate);
+    };
+    std::vector<std::string> notes;
+    std::int64_t at = 0;
+    for (const SoundRun& run : plan.runs) {
+        const std::int64_t end = run.position + run.count * plan.frameSamples;
+        if (run.position > at) notes.push_back("sound " + seconds(at) + " to " + seconds(run.position) + ": encoded");
+        std::string line = "sound " + seconds(run.position) + " to " + seconds(end) + ": copied from clip " +
+                           std::to_string(run.clip + 1);
+        const std::int64_t shift = plan.shifts[run.clip];
+        if (shift != 0) {
+            constexpr double kMilliseconds = 1000.0;
+            const double ms = std::round(static_cast<double>(shift < 0 ? -shift : shift) * kMilliseconds * 10.0 / sampleRate) / 10.0;
+            std::string amount = std::to_string(ms);
+            amount = amount.substr(0, amount.find('.') + 2);
+            line += " (" + amount + " ms " + (shift < 0 ? "earlier" : "later") + " than its picture, on the AAC frames)";
+        }
+        notes.push_back(line);
+        at = end;
+    }
+    if (plan.runs.empty()) {
+        notes.push_back("sound: encoded throughout");
+    } else if (at < total) {
+        notes.push_back("sound " + seconds(at) + " to " + seconds(total) + ": encoded");
+    }
     return notes;
 }
 
@@ -218,8 +270,16 @@ MixSummary mixClips(const MixSettings& settings)
 
     // The clips' packets copied where their streams allow; Always refuses what does not.
     CopyPlan plan;
+    SoundPlan sounds;
+    SoundCopyPlan soundCopy;
+    if (encoding.audio) sounds = soundPlan(timing, fps, encoding.audio->sampleRate);
     if (settings.copy != CopyMode::Never) {
         plan = planCopy(copyRequest(settings, clips, parts, turns, timing, encoding, shape));
+        if (encoding.audio) {
+            soundCopy = planSoundCopy(soundCopyRequest(clips, parts, sounds, encoding, settings.shownName));
+            sounds.shifts = soundCopy.shifts;
+            plan.notes.insert(plan.notes.end(), soundCopy.notes.begin(), soundCopy.notes.end());
+        }
         if (settings.copy == CopyMode::Always && !plan.notes.empty()) {
             throw MediaError("--copy always: " + joined(plan.notes));
         }
@@ -251,13 +311,19 @@ MixSummary mixClips(const MixSettings& settings)
     };
     std::unique_ptr<SoundTrack> track;
     std::unique_ptr<SoundFramer> framer;
+    std::unique_ptr<SoundWriter> soundWriter;  // when some of the sound is copied
     if (encoding.audio) {
         const AudioEncoding& audio = *encoding.audio;
         const auto open = [&clips, &parts, &audio](std::size_t i) { return soundOf(clips[i], parts[i], audio); };
-        track = std::make_unique<SoundTrack>(open, settings.audio, audio.layout.nb_channels,
-                                             soundPlan(timing, fps, audio.sampleRate));
+        track = std::make_unique<SoundTrack>(open, settings.audio, audio.layout.nb_channels, sounds);
         framer = std::make_unique<SoundFramer>(*track, output.audioFrameSamples(), audio.sampleFormat,
                                                audio.sampleRate, audio.layout);
+        if (!soundCopy.runs.empty()) {
+            std::vector<std::string> paths;
+            for (const ClipInfo& clip : clips) paths.push_back(clip.path);
+            soundWriter = std::make_unique<SoundWriter>(soundCopy, paths, *track, *framer, audio, *encoding.container,
+                                                        output);
+        }
     }
 
     ConversionSetup setup;
@@ -276,6 +342,10 @@ MixSummary mixClips(const MixSettings& settings)
         if (!framer) return;
         const std::int64_t until = av_rescale_rnd(written, static_cast<std::int64_t>(encoding.audio->sampleRate) * fps.den,
                                                   fps.num, AV_ROUND_NEAR_INF);
+        if (soundWriter) {
+            soundWriter->writeUntil(until);
+            return;
+        }
         for (FramePtr chunk = framer->next(until); chunk; chunk = framer->next(until)) output.writeAudio(*chunk);
     };
     const auto writeNext = [&] {
@@ -347,7 +417,9 @@ MixSummary mixClips(const MixSettings& settings)
         if (settings.checkpoint) settings.checkpoint();
         writeNext();
     }
-    if (framer) {
+    if (soundWriter) {
+        soundWriter->writeUntil(std::numeric_limits<std::int64_t>::max());
+    } else if (framer) {
         for (FramePtr chunk = framer->next(track->total()); chunk; chunk = framer->next(track->total())) {
             output.writeAudio(*chunk);
         }
@@ -368,7 +440,13 @@ MixSummary mixClips(const MixSettings& settings)
         summary.transitions.push_back({gridSeconds(start, summary.fps), gridSeconds(start + timing.transition, summary.fps)});
     }
     summary.transitionFrames = timing.transition;
-    if (settings.copy != CopyMode::Never) summary.copyNotes = copyNotes(plan, timing.total, fps);
+    if (settings.copy != CopyMode::Never) {
+        summary.copyNotes = copyNotes(plan, timing.total, fps);
+        if (encoding.audio) {
+            const std::vector<std::string> sound = soundNotes(soundCopy, sounds.total, encoding.audio->sampleRate);
+            summary.copyNotes.insert(summary.copyNotes.end(), sound.begin(), sound.end());
+        }
+    }
     return summary;
 }
 

@@ -61,6 +61,22 @@ std::string matchingParameters(const CopiedStream& copied)
 
 }  // namespace
 
+CodecPtr openAudioEncoder(const AudioEncoding& a, const AVOutputFormat& container, const std::string& shown)
+{
+    CodecPtr encoder(avcodec_alloc_context3(a.codec));
+    if (!encoder) throw std::bad_alloc();
+    AVCodecContext* ae = encoder.get();
+    ae->sample_fmt = a.sampleFormat;
+    ae->sample_rate = a.sampleRate;
+    check(av_channel_layout_copy(&ae->ch_layout, &a.layout), shown);
+    ae->bit_rate = a.bitrate;
+    ae->time_base = AVRational{1, a.sampleRate};
+    if (container.flags & AVFMT_GLOBALHEADER) ae->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int opened = avcodec_open2(ae, a.codec, nullptr);
+    if (opened < 0) throw MediaError(shown + ": cannot open the audio encoder " + a.codec->name + ": " + errorText(opened));
+    return encoder;
+}
+
 void Muxer::openVideoEncoder()
 {
     const VideoEncoding& v = videoEncoding_;
@@ -158,21 +174,8 @@ Muxer::Muxer(const std::string& path, const std::string& shown, const Encoding& 
     videoStream_->sample_aspect_ratio = shape.aspect;
 
     if (encoding.audio) {
-        const AudioEncoding& a = *encoding.audio;
-        audio_.reset(avcodec_alloc_context3(a.codec));
-        if (!audio_) throw std::bad_alloc();
-        AVCodecContext* ae = audio_.get();
-        ae->sample_fmt = a.sampleFormat;
-        ae->sample_rate = a.sampleRate;
-        check(av_channel_layout_copy(&ae->ch_layout, &a.layout), shown);
-        ae->bit_rate = a.bitrate;
-        ae->time_base = AVRational{1, a.sampleRate};
-        if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) ae->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int audioOpened = avcodec_open2(ae, a.codec, nullptr);
-        if (audioOpened < 0) {
-            throw MediaError(shown + ": cannot open the audio encoder " + a.codec->name + ": " +
-                             errorText(audioOpened));
-        }
+        audio_ = openAudioEncoder(*encoding.audio, *muxer_->oformat, shown);
+        const AVCodecContext* ae = audio_.get();
         audioStream_ = avformat_new_stream(muxer_, nullptr);
         if (!audioStream_) throw std::bad_alloc();
         check(avcodec_parameters_from_context(audioStream_->codecpar, ae), shown);
@@ -270,6 +273,8 @@ void Muxer::writeVideo(AVFrame& frame, std::int64_t index)
 }
 
 void Muxer::writeAudio(AVFrame& frame) { send(audio_.get(), audioStream_, &frame); }
+
+void Muxer::writeSoundPacket(AVPacket& packet) { write(packet, audio_->time_base, audioStream_); }
 
 void Muxer::finish()
 {

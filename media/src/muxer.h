@@ -19,6 +19,9 @@ struct VideoShape {
     ColourTags tags;
 };
 
+// The sound's encoder as the container takes it. Throws MediaError naming shown.
+CodecPtr openAudioEncoder(const AudioEncoding& encoding, const AVOutputFormat& container, const std::string& shown);
+
 class Muxer {
 public:
     // Writes to path in the container chosen for shown (OUT as the user named it). With
@@ -36,6 +39,9 @@ public:
     // samples; the muxer interleaves the packets.
     void writeVideo(AVFrame& frame, std::int64_t index);
     void writeAudio(AVFrame& frame);
+    // A sound packet made elsewhere (copied, or from another encoder of the same
+    // settings); its timestamps count samples.
+    void writeSoundPacket(AVPacket& packet);
     // A packet of a copied stream; its timestamps and duration count output frames.
     void writeCopiedVideo(AVPacket& packet);
     // Ends the encoded span: the encoder's last packets are written, and the next frame

@@ -28,8 +28,39 @@ SoundPlan soundPlan(const SequenceTiming& timing, AVRational fps, int sampleRate
 
 SoundTrack::SoundTrack(SourceOpener open, AudioMode mode, int channels, SoundPlan plan)
     : open_(std::move(open)), mode_(mode), channels_(channels), plan_(std::move(plan)),
-      sources_(plan_.starts.size()), read_(plan_.starts.size())
+      sources_(plan_.starts.size()), leads_(plan_.starts.size(), 0), read_(plan_.starts.size())
 {
+    for (std::size_t i = 0; i < plan_.shifts.size() && i < leads_.size(); ++i) leads_[i] = plan_.shifts[i];
+}
+
+void SoundTrack::readClip(std::size_t i, float* const* targets, int count)
+{
+    std::int64_t& lead = leads_[i];
+    std::vector<float*> at(targets, targets + channels_);
+    while (lead < 0) {
+        // Samples before the shifted start, read into the targets and overwritten.
+        const int dropped = static_cast<int>(-lead < count ? -lead : count);
+        sources_[i]->read(at.data(), dropped);
+        lead += dropped;
+    }
+    // The targets hold zeros: silence before a later start.
+    const int silent = static_cast<int>(lead < count ? lead : count);
+    lead -= silent;
+    for (float*& target : at) target += silent;
+    sources_[i]->read(at.data(), count - silent);
+}
+
+void SoundTrack::skip(std::int64_t count)
+{
+    constexpr int kChunk = 4096;
+    std::vector<std::vector<float>> scratch(static_cast<std::size_t>(channels_), std::vector<float>(kChunk));
+    std::vector<float*> planes;
+    for (std::vector<float>& plane : scratch) planes.push_back(plane.data());
+    while (count > 0) {
+        const int n = static_cast<int>(count < kChunk ? count : kChunk);
+        next(planes.data(), n);
+        count -= n;
+    }
 }
 
 void SoundTrack::next(float* const* planes, int count)
@@ -54,7 +85,7 @@ void SoundTrack::next(float* const* planes, int count)
         if (end <= begin) continue;
         if (!sources_[i]) sources_[i] = open_(i);
         for (float*& target : targets) target += begin - from;
-        sources_[i]->read(targets.data(), static_cast<int>(end - begin));
+        readClip(i, targets.data(), static_cast<int>(end - begin));
     }
     std::size_t clip = first_;
     for (std::int64_t s = from; s < to; ++s) {

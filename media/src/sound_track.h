@@ -21,6 +21,9 @@ struct SoundPlan {
     std::vector<std::int64_t> ends;
     std::int64_t curve = 1;
     std::int64_t total = 0;
+    // Per clip (or none): samples its sound lands later than its picture (earlier when
+    // negative), silence before it or its first samples left out.
+    std::vector<std::int64_t> shifts;
 };
 
 SoundPlan soundPlan(const SequenceTiming& timing, AVRational fps, int sampleRate);
@@ -35,10 +38,15 @@ public:
     // Fills the next count samples of every channel (float planes); count never runs past
     // the end of the output.
     void next(float* const* planes, int count);
+    // Reads the next count samples and drops them.
+    void skip(std::int64_t count);
     std::int64_t position() const { return position_; }
     std::int64_t total() const { return plan_.total; }
 
 private:
+    // count samples of clip i's sound, shifted as planned.
+    void readClip(std::size_t i, float* const* targets, int count);
+
     SourceOpener open_;
     AudioMode mode_;
     int channels_;
@@ -46,6 +54,7 @@ private:
     std::int64_t position_ = 0;
     std::size_t first_ = 0;  // the first clip whose part has not ended
     std::vector<std::unique_ptr<AudioSource>> sources_;
+    std::vector<std::int64_t> leads_;  // per clip: samples of its shift still to pass
     std::vector<std::vector<std::vector<float>>> read_;  // per clip, per channel: this call's samples
 };
 

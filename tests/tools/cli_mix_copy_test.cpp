@@ -86,44 +86,10 @@ void makeClip(const std::string& name, const std::string& folder)
 
 const std::string& clip(const std::string& name) { return madeClip(name, makeClip); }
 
-// The MD5 of each video packet as stored, in decode order.
-std::vector<std::string> packetDigests(const std::string& file, const std::string& folder)
-{
-    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH,
-                                     {"-v", "error", "-nostdin", "-i", file, "-map", "0:v:0", "-c", "copy", "-f",
-                                      "framemd5", "-"},
-                                     folder);
-    if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
-    std::vector<std::string> digests;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line[0] != '#') digests.push_back(line.substr(line.rfind(',') + 1));
-    }
-    return digests;
-}
-
-// What ffmpeg says decoding the whole file: nothing when every packet decodes.
-std::string decodeErrors(const std::string& file, const std::string& folder)
-{
-    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH, {"-v", "error", "-nostdin", "-i", file, "-f", "null", "-"},
-                                     folder);
-    return run.err + (run.exitCode == 0 ? "" : "exit " + std::to_string(run.exitCode));
-}
-
 // The shown frames' times, as ffprobe reads them, in frames of 1/25 s.
 std::vector<double> frameTimes(const std::string& file, const std::string& folder)
 {
-    const RunResult run = runProgram(TUBEOFF_FFPROBE_PATH,
-                                     {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
-                                      "csv=p=0", file},
-                                     folder);
-    if (run.exitCode != 0) throw std::runtime_error("ffprobe failed: " + run.err);
-    std::vector<double> times;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) times.push_back(std::stod(line) * 25.0);
-    }
-    return times;
+    return probedTimes(file, "v:0", "frame=pts_time", 25.0, folder);
 }
 
 RunResult mix(const std::string& b, const std::string& out, const std::string& folder,
@@ -158,10 +124,11 @@ TEST(MixCopy, MatchingClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
     const CopiedMix cases[] = {
         {"H.264 in MP4", "a.mp4", "b.mp4", "out.mp4", {}, true},
         {"H.264 in Matroska", "a.mkv", "b.mkv", "out.mkv", {}, true},
-        {"VP9 4:4:4 in WebM", "vp9_a444.webm", "vp9_b444.webm", "out.webm", {}, true},
-        {"VP9 4:2:0 in WebM", "vp9_a.webm", "vp9_b.webm", "out.webm", {}, false},
-        {"VP9 in Matroska", "vp9_a.mkv", "vp9_b.mkv", "out.mkv", {"--vcodec", "libvpx-vp9"}, false},
-        {"VP9 in MP4", "vp9_a.mp4", "vp9_b.mp4", "out.mp4", {"--vcodec", "libvpx-vp9"}, false},
+        // The VP9 clips' sound is Opus, which is not copied: --copy always takes their video alone.
+        {"VP9 4:4:4 in WebM", "vp9_a444.webm", "vp9_b444.webm", "out.webm", {"--audio", "none"}, true},
+        {"VP9 4:2:0 in WebM", "vp9_a.webm", "vp9_b.webm", "out.webm", {"--audio", "none"}, false},
+        {"VP9 in Matroska", "vp9_a.mkv", "vp9_b.mkv", "out.mkv", {"--vcodec", "libvpx-vp9", "--audio", "none"}, false},
+        {"VP9 in MP4", "vp9_a.mp4", "vp9_b.mp4", "out.mp4", {"--vcodec", "libvpx-vp9", "--audio", "none"}, false},
     };
     for (const CopiedMix& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,8 +274,8 @@ TEST(MixCopy, ClipsThatCannotBeCopiedAreEncodedAndSaySoOrAreRefusedWithAlways)
         const RunResult run = mix(c.b, c.out, work.path(), {"--copy", "auto"}, c.a);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find(c.because), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("copied from clip 1"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("copied from clip 2"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("frames): copied from clip 1"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("frames): copied from clip 2"), std::string::npos) << run.err;
         EXPECT_EQ(decodeErrors(work.file(c.out), work.path()), "");
         EXPECT_EQ(frameDigests(work.file(c.out), work.path()).size(), kTotal);
 

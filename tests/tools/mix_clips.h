@@ -149,4 +149,47 @@ inline double loudness(const std::vector<float>& samples, int rate, double from,
     return std::sqrt(sum / static_cast<double>(last > first ? last - first : 1));
 }
 
+// The MD5 of each packet of a stream ("0:v:0", "0:a:0") as stored, in decode order.
+inline std::vector<std::string> packetDigests(const std::string& file, const std::string& folder,
+                                              const std::string& stream = "0:v:0")
+{
+    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH,
+                                     {"-v", "error", "-nostdin", "-i", file, "-map", stream, "-c", "copy", "-f",
+                                      "framemd5", "-"},
+                                     folder);
+    if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+    std::vector<std::string> digests;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '#') digests.push_back(line.substr(line.rfind(',') + 1));
+    }
+    return digests;
+}
+
+// What ffmpeg says decoding the whole file: nothing when every packet decodes.
+inline std::string decodeErrors(const std::string& file, const std::string& folder)
+{
+    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH, {"-v", "error", "-nostdin", "-i", file, "-f", "null", "-"},
+                                     folder);
+    return run.err + (run.exitCode == 0 ? "" : "exit " + std::to_string(run.exitCode));
+}
+
+// The times ffprobe reads for entry ("frame=pts_time", "packet=pts_time") of stream
+// ("v:0", "a:0"), in units of 1/perSecond s.
+inline std::vector<double> probedTimes(const std::string& file, const std::string& stream, const std::string& entry,
+                                       double perSecond, const std::string& folder)
+{
+    const RunResult run = runProgram(TUBEOFF_FFPROBE_PATH,
+                                     {"-v", "error", "-select_streams", stream, "-show_entries", entry, "-of", "csv=p=0",
+                                      file},
+                                     folder);
+    if (run.exitCode != 0) throw std::runtime_error("ffprobe failed: " + run.err);
+    std::vector<double> times;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) times.push_back(std::stod(line) * perSecond);
+    }
+    return times;
+}
+
 }  // namespace tubeoff::testing
