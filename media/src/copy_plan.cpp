@@ -30,6 +30,14 @@ struct ClipPackets {
     std::vector<IndexedPacket> packets;  // in decode order
     bool onGrid = true;
     bool oneFrameEach = true;  // every packet shows one frame (VP9's hidden frames in superframes)
+    bool derivedDecodeTimes = false;
+};
+
+// How many frames a clip's copied packets are decoded before they are shown: as stored,
+// or at least so many where the decode times were derived.
+struct WindowDelay {
+    std::int64_t frames = 0;
+    bool atLeast = false;
 };
 
 // A timestamp as an output frame from the part's start; false when it lies off the grid.
@@ -46,8 +54,8 @@ bool gridFrame(std::int64_t stamp, AVRational timeBase, double origin, AVRationa
 
 // Decode times for packets that have display times alone: the display times in rising
 // order, each handed to the packet at that place in decode order, all moved back by the
-// least number of frames that shows no packet before it is decoded. For a stream of
-// constant rate that is the encoder's own decode-to-display delay.
+// least number of frames that shows no packet before it is decoded. Any longer delay
+// serves as well (the plan may choose one to match other clips).
 void deriveDecodeTimes(std::vector<IndexedPacket>& packets)
 {
     std::vector<std::int64_t> shown;
@@ -91,6 +99,7 @@ ClipPackets readPackets(const CopyClip& clip, AVRational fps)
         av_packet_unref(packet.get());
     }
     if (storesNoDecodeTimes) deriveDecodeTimes(read.packets);
+    read.derivedDecodeTimes = storesNoDecodeTimes;
     return read;
 }
 
@@ -156,7 +165,7 @@ std::string streamMismatch(const CopyRequest& request, const CopyClip& clip, con
 }
 
 // The clip's window, or why it has none.
-std::string findWindow(const CopyClip& clip, const ClipPackets& read, CopyWindow& window, int& delay)
+std::string findWindow(const CopyClip& clip, const ClipPackets& read, CopyWindow& window, WindowDelay& delay)
 {
     if (!read.onGrid) return "its timestamps are not on the output's frame grid";
     if (!read.oneFrameEach) return "its packets do not each show one frame";
@@ -199,16 +208,27 @@ std::string findWindow(const CopyClip& clip, const ClipPackets& read, CopyWindow
             return "its decode timestamps are not one frame apart";
         }
     }
-    if (delay >= 0 && windowDelay != delay) return "its frames are reordered unlike the first clip's";
-    delay = static_cast<int>(windowDelay);
+    delay = WindowDelay{windowDelay, read.derivedDecodeTimes};
     window.from = *from;
     window.to = to;
     window.first = static_cast<std::int64_t>(first);
     window.count = static_cast<std::int64_t>(end - first);
     window.shift = clip.start;
-    window.firstDecodeTime = packets[first].dtsFrame + clip.start;
     window.timeBase = read.timeBase;
     window.originSeconds = clip.originSeconds;
+    return "";
+}
+
+// The output's delay with a clip's joined to it, or why they cannot be one.
+std::string joinDelays(const WindowDelay& clip, WindowDelay& output)
+{
+    constexpr int kMostDelay = 16;  // frames; an encoder holds back no more
+    if (clip.frames > kMostDelay) return "its frames are held back too long before they are shown";
+    const bool fits = clip.atLeast ? (output.atLeast || clip.frames <= output.frames)
+                                   : (output.atLeast ? clip.frames >= output.frames : clip.frames == output.frames);
+    if (!fits) return "its frames are reordered unlike the first clip's";
+    output.frames = std::max(output.frames, clip.frames);
+    output.atLeast = output.atLeast && clip.atLeast;
     return "";
 }
 
@@ -264,7 +284,7 @@ void copyPackets(const CopyWindow& window, const std::string& path, AVRational f
 CopyPlan planCopy(const CopyRequest& request)
 {
     CopyPlan plan;
-    int delay = -1;
+    WindowDelay delay{0, true};  // the output's: as stored in the clips, else the longest derived
     const AVCodecParameters* base = nullptr;
     for (std::size_t c = 0; c < request.clips.size(); ++c) {
         const CopyClip& clip = request.clips[c];
@@ -284,7 +304,9 @@ CopyPlan planCopy(const CopyRequest& request)
         if (why.empty() && base && !sameBytes(*base, *read.parameters)) why = "its parameter sets are not the first clip's";
         CopyWindow window;
         window.clip = c;
-        if (why.empty()) why = findWindow(clip, read, window, delay);
+        WindowDelay windowDelay;
+        if (why.empty()) why = findWindow(clip, read, window, windowDelay);
+        if (why.empty()) why = joinDelays(windowDelay, delay);
         if (c == 0 && why.empty()) {
             const std::uint8_t* extradata = read.parameters->extradata;
             const auto size = static_cast<std::size_t>(read.parameters->extradata_size);
@@ -312,7 +334,8 @@ CopyPlan planCopy(const CopyRequest& request)
         }
         plan.windows.push_back(window);
     }
-    plan.stream.delay = delay < 0 ? 0 : delay;
+    plan.stream.delay = static_cast<int>(delay.frames);
+    for (CopyWindow& window : plan.windows) window.firstDecodeTime = window.from - delay.frames;
     if (plan.windows.empty()) plan.stream.parameters.reset();
     return plan;
 }

@@ -66,6 +66,12 @@ void makeClip(const std::string& name, const std::string& folder)
     } else if (name == "b_settings.mp4") {
         picture = {"testsrc=s=" + size};
         video = {"-c:v", "libx264", "-crf", "20", "-g", "25", "-pix_fmt", "yuv444p"};
+    } else if (name == "a_bframes.mkv" || name == "b_bframes.mkv") {
+        // x264's defaults: B-frames in a pyramid, so Matroska's demuxer has no decode time
+        // for the first packets. At this size B's nearly still picture is held back one
+        // frame at most, A's two.
+        picture = {(name[0] == 'b' ? "testsrc" : "testsrc2") + std::string("=s=160x120")};
+        video = {"-c:v", "libx264", "-crf", "18", "-g", "25", "-pix_fmt", "yuv420p"};
     } else if (name.rfind("hevc_", 0) == 0) {
         // x265's groups of pictures closed, a key frame every 25 frames.
         if (name.rfind("hevc_b", 0) == 0) picture = {"testsrc=s=" + size};
@@ -116,19 +122,30 @@ struct CopiedMix {
     std::string b;
     std::string out;
     std::vector<std::string> options;
-    bool transitionChecked;  // 4:4:4 clips: the transition's frames as rendered, a byte or two off
+    // Which frames are checked beside the copied ones, which decode as the clips' own:
+    // lossless 4:4:4 also the transition's, as rendered within a byte or two; lossless
+    // 4:2:0 every frame outside the transition; High profile (no lossless x264) none.
+    enum { kTransition, kPassingThrough, kCopied } exact;
 };
 
 TEST(MixCopy, MatchingClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
 {
     const CopiedMix cases[] = {
-        {"H.264 in MP4", "a.mp4", "b.mp4", "out.mp4", {}, true},
-        {"H.264 in Matroska", "a.mkv", "b.mkv", "out.mkv", {}, true},
+        {"H.264 in MP4", "a.mp4", "b.mp4", "out.mp4", {}, CopiedMix::kTransition},
+        {"H.264 in Matroska", "a.mkv", "b.mkv", "out.mkv", {}, CopiedMix::kTransition},
+        {"H.264 with B-frames in Matroska", "a_bframes.mkv", "b_bframes.mkv", "out.mkv", {"--crf", "18"},
+         CopiedMix::kCopied},
+        {"H.264 with B-frames, Matroska clips into MP4", "a_bframes.mkv", "b_bframes.mkv", "out.mp4",
+         {"--crf", "18"}, CopiedMix::kCopied},
         // The VP9 clips' sound is Opus, which is not copied: --copy always takes their video alone.
-        {"VP9 4:4:4 in WebM", "vp9_a444.webm", "vp9_b444.webm", "out.webm", {"--audio", "none"}, true},
-        {"VP9 4:2:0 in WebM", "vp9_a.webm", "vp9_b.webm", "out.webm", {"--audio", "none"}, false},
-        {"VP9 in Matroska", "vp9_a.mkv", "vp9_b.mkv", "out.mkv", {"--vcodec", "libvpx-vp9", "--audio", "none"}, false},
-        {"VP9 in MP4", "vp9_a.mp4", "vp9_b.mp4", "out.mp4", {"--vcodec", "libvpx-vp9", "--audio", "none"}, false},
+        {"VP9 4:4:4 in WebM", "vp9_a444.webm", "vp9_b444.webm", "out.webm", {"--audio", "none"},
+         CopiedMix::kTransition},
+        {"VP9 4:2:0 in WebM", "vp9_a.webm", "vp9_b.webm", "out.webm", {"--audio", "none"},
+         CopiedMix::kPassingThrough},
+        {"VP9 in Matroska", "vp9_a.mkv", "vp9_b.mkv", "out.mkv", {"--vcodec", "libvpx-vp9", "--audio", "none"},
+         CopiedMix::kPassingThrough},
+        {"VP9 in MP4", "vp9_a.mp4", "vp9_b.mp4", "out.mp4", {"--vcodec", "libvpx-vp9", "--audio", "none"},
+         CopiedMix::kPassingThrough},
     };
     for (const CopiedMix& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,11 +185,14 @@ TEST(MixCopy, MatchingClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
         const std::vector<std::string> framesB = frameDigests(clip(c.b), work.path());
         const std::vector<std::string> frames = frameDigests(work.file(out), work.path());
         ASSERT_EQ(frames.size(), kTotal);
-        for (std::size_t i = 0; i < kOffset; ++i) EXPECT_EQ(frames[i], framesA[i]) << "frame " << i;
-        for (std::size_t i = kOffset + kTransition; i < kTotal; ++i) {
+        const bool lossless = c.exact != CopiedMix::kCopied;
+        for (std::size_t i = 0; i < (lossless ? kOffset : kCopiedA); ++i) {
+            EXPECT_EQ(frames[i], framesA[i]) << "frame " << i;
+        }
+        for (std::size_t i = lossless ? kOffset + kTransition : kCopiedBFrom; i < kTotal; ++i) {
             EXPECT_EQ(frames[i], framesB[i - kOffset]) << "frame " << i;
         }
-        if (!c.transitionChecked) continue;
+        if (c.exact != CopiedMix::kTransition) continue;
         ScratchFolder decodeA, decodeB, decodeOut;
         const RawFrames rgbA = decodeFrames(clip(c.a), kWidth, kHeight, decodeA.path());
         const RawFrames rgbB = decodeFrames(clip(c.b), kWidth, kHeight, decodeB.path());
@@ -212,9 +232,9 @@ TEST(MixCopy, TheVp9ClipsHoldHiddenFrames)
 TEST(MixCopy, MatchingHevcClipsKeepTheirPacketsWithTheirParameterSetsSentAgainAfterTheEncodedSpan)
 {
     const CopiedMix cases[] = {
-        {"MP4", "hevc_a.mp4", "hevc_b.mp4", "out.mp4", {}, false},
-        {"Matroska", "hevc_a.mkv", "hevc_b.mkv", "out.mkv", {}, false},
-        {"Matroska clips into MP4", "hevc_a.mkv", "hevc_b.mkv", "out.mp4", {}, false},
+        {"MP4", "hevc_a.mp4", "hevc_b.mp4", "out.mp4", {}, CopiedMix::kCopied},
+        {"Matroska", "hevc_a.mkv", "hevc_b.mkv", "out.mkv", {}, CopiedMix::kCopied},
+        {"Matroska clips into MP4", "hevc_a.mkv", "hevc_b.mkv", "out.mp4", {}, CopiedMix::kCopied},
     };
     for (const CopiedMix& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,11 @@
 // tubeoff mix outputs played by a decoder other than FFmpeg's command line: the system's
-// headless Chromium, in a <video> element, to the end. An H.264 MP4 whose clips were
-// copied around an encoded span (two parameter sets in its avcC) and a VP9 WebM: the
-// browser calls both "probably", plays them to their end without an error, reports
-// their duration, and shows after each join of copied and encoded packets the picture
-// ffmpeg decodes there.
+// headless Chromium, in a <video> element, to the end. One output of each H.264 and VP9
+// kind the mix makes: encoded and copied (two parameter sets in the avcC) H.264 in MP4,
+// copied H.264 in Matroska, High 4:4:4 copied H.264, encoded and copied VP9 WebM (the
+// copied clips with hidden alt-ref frames in superframes), a mix of three clips, and a
+// phone clip turned upright; all with sound. For each: what the browser calls its type,
+// that it plays to its end without an error with its sound decoded, its duration, and
+// after each join of copied and encoded packets the picture ffmpeg decodes there.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -36,10 +38,30 @@ function run(program, args) {
 }
 function ffmpeg(...args) { run(options.ffmpeg, ['-v', 'error', '-nostdin', '-y', ...args]); }
 
-// 3 s clips of one H.264 encoder's settings, a key frame every second, with AAC sound.
-function makeClip(name, picture, tone) {
-  ffmpeg('-f', 'lavfi', '-i', `${picture}=s=${width}x${height}:r=${fps}:d=3`, '-f', 'lavfi', '-i',
-         `sine=f=${tone}:r=48000:d=3`, '-c:v', 'libx264', '-g', `${fps}`, '-pix_fmt', 'yuv420p', '-c:a', 'aac', name);
+// 3 s clips with sound, a key frame every second: H.264 by one encoder's settings, or
+// VP9 in two passes (which hides alt-ref frames in superframes).
+function makeClip(name, picture, tone, { format = 'yuv420p', size = `${width}x${height}`, filter = 'null' } = {}) {
+  const inputs = ['-f', 'lavfi', '-i', `${picture}=s=${size}:r=${fps}:d=3,${filter}`, '-f', 'lavfi', '-i',
+                  `sine=f=${tone}:r=48000:d=3`, '-pix_fmt', format];
+  if (!name.endsWith('.webm')) {
+    ffmpeg(...inputs, '-c:v', 'libx264', '-g', `${fps}`, '-c:a', 'aac', name);
+    return;
+  }
+  const vp9 = ['-c:v', 'libvpx-vp9', '-crf', '30', '-b:v', '0', '-g', `${fps}`, '-passlogfile', name];
+  ffmpeg(...inputs, ...vp9, '-pass', '1', '-an', '-f', 'null', '-');
+  ffmpeg(...inputs, ...vp9, '-pass', '2', '-c:a', 'libopus', name);
+}
+
+// An MP4's first track shown turned by -90 degrees, as phones write it: the display
+// matrix in its tkhd box (16.16 and 2.30 fixed point).
+function turnTrack(name) {
+  const file = path.join(scratch, name);
+  const bytes = fs.readFileSync(file);
+  const at = bytes.indexOf('tkhd');
+  if (at < 0) throw new Error(`${name} has no tkhd box`);
+  const one = 1 << 16;
+  [0, one, 0, -one, 0, 0, 0, 0, 1 << 30].forEach((value, i) => bytes.writeInt32BE(value, at + 44 + 4 * i));
+  fs.writeFileSync(file, bytes);
 }
 
 // Frame index of file decoded by ffmpeg as R,G,B bytes.
@@ -47,6 +69,45 @@ function ffmpegFrame(file, index) {
   return run(options.ffmpeg, ['-v', 'error', '-nostdin', '-i', file, '-vf', `select=eq(n\\,${index})`, '-frames:v', '1',
                               '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
 }
+
+// The time of file's first video frame (Matroska and WebM start later by the sound
+// encoder's priming).
+function firstFrameTime(file) {
+  const time = parseFloat(run(options.ffmpeg.replace(/ffmpeg$/, 'ffprobe'),
+                              ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'frame=pts_time',
+                               '-read_intervals', '%+#1', '-of', 'csv=p=0', file]).toString());
+  assert.ok(Number.isFinite(time), `${file}: no first frame time`);
+  return time;
+}
+
+// Each kind of output: its mix, the type the browser is asked about and its answer, its
+// length, its picture size, and the frames compared with ffmpeg's decode. Two clips of
+// 3 s with a 0.6 s transition: A's frames 0-59, the transition 60-74, B's from its frame
+// 15. Copied: A's frames 0-49, encoded 50-84, B's copied from its key frame at 25
+// (output frame 85); frames 30, 52 and 90 lie in each part. Encoded outputs: A's, the
+// transition's and B's frames 30, 62 and 80.
+const copiedFrames = [30, 52, 90];
+const encodedFrames = [30, 62, 80];
+const h264 = 'video/mp4; codecs="avc1.64000c"';
+const cases = [
+  { file: 'encoded.mp4', clips: ['a.mp4', 'b.mp4'], copy: 'never', type: h264, frames: encodedFrames },
+  { file: 'copied.mp4', clips: ['a.mp4', 'b.mp4'], copy: 'always', type: h264, frames: copiedFrames },
+  { file: 'copied.mkv', clips: ['a.mkv', 'b.mkv'], copy: 'always', type: 'video/x-matroska; codecs="avc1.64000c"',
+    frames: copiedFrames },
+  { file: 'high444.mp4', clips: ['a444.mp4', 'b444.mp4'], copy: 'always', type: 'video/mp4; codecs="avc1.f4000c"',
+    answer: 'maybe', frames: copiedFrames },
+  { file: 'encoded.webm', clips: ['a.mp4', 'b.mp4'], copy: 'never', type: 'video/webm; codecs="vp09.00.10.08"',
+    frames: encodedFrames },
+  { file: 'copied.webm', clips: ['a.webm', 'b.webm'], copy: 'always', type: 'video/webm; codecs="vp09.00.10.08"',
+    frames: copiedFrames },
+  // Three clips: B's frames copied from output frame 85 to its key frame at 110, the
+  // second transition 120-134 encoded with them up to C's key frame at 145.
+  { file: 'three.mp4', clips: ['a.mp4', 'b.mp4', 'c.mp4'], copy: 'always', type: h264, duration: 7.8,
+    frames: [30, 52, 90, 112, 150] },
+  // A phone clip stored 160x120 and shown turned: the output is upright, 120x160.
+  { file: 'upright.mp4', clips: ['phone.mp4', 'portrait.mp4'], copy: 'auto', type: h264, size: [height, width],
+    frames: encodedFrames },
+];
 
 // The scratch folder over HTTP with byte ranges, as a browser fetches media.
 let server;
@@ -59,7 +120,8 @@ function serve() {
       return;
     }
     const size = fs.statSync(file).size;
-    const type = file.endsWith('.mp4') ? 'video/mp4' : file.endsWith('.webm') ? 'video/webm' : 'text/html';
+    const types = { '.mp4': 'video/mp4', '.webm': 'video/webm', '.mkv': 'video/x-matroska', '.html': 'text/html' };
+    const type = types[path.extname(file)] || 'application/octet-stream';
     const range = /bytes=(\d+)-(\d*)/.exec(request.headers.range || '');
     if (range) {
       const start = Number(range[1]);
@@ -85,10 +147,18 @@ const pageErrors = [];
 before(async () => {
   makeClip('a.mp4', 'testsrc2', 440);
   makeClip('b.mp4', 'testsrc', 1000);
-  // A's 75 frames; the transition over its last 15 (frames 60-74); B from its frame 15.
-  // Copied: A's frames 0-49 and B's from its key frame at 25 (output frame 85) on.
-  run(options.tool, ['mix', 'a.mp4', 'b.mp4', '-o', 'copied.mp4', '--duration', '0.6', '--copy', 'always', '--quiet']);
-  run(options.tool, ['mix', 'a.mp4', 'b.mp4', '-o', 'vp9.webm', '--duration', '0.6', '--quiet']);
+  makeClip('c.mp4', 'testsrc2', 660, { filter: 'vflip' });
+  for (const clip of ['a', 'b']) ffmpeg('-i', `${clip}.mp4`, '-c', 'copy', `${clip}.mkv`);
+  makeClip('a444.mp4', 'testsrc2', 440, { format: 'yuv444p' });
+  makeClip('b444.mp4', 'testsrc', 1000, { format: 'yuv444p' });
+  makeClip('a.webm', 'testsrc2', 440);
+  makeClip('b.webm', 'testsrc2', 1000, { filter: 'hflip' });  // moving, so it has alt-ref frames too
+  makeClip('phone.mp4', 'testsrc2', 440);
+  turnTrack('phone.mp4');
+  makeClip('portrait.mp4', 'testsrc', 1000, { size: `${height}x${width}` });
+  for (const c of cases) {
+    run(options.tool, ['mix', ...c.clips, '-o', c.file, '--duration', '0.6', '--copy', c.copy, '--quiet']);
+  }
   fs.writeFileSync(path.join(scratch, 'index.html'), '<!doctype html><video muted playsinline></video><canvas></canvas>');
   await serve();
   const asRoot = process.getuid?.() === 0;
@@ -109,7 +179,7 @@ after(async () => {
 });
 
 // Plays file to its end at four times the speed; the duration, how many frames were
-// shown and whether an error came up.
+// shown, how much sound was decoded and whether an error came up.
 function playToTheEnd(file) {
   return page.evaluate(async (src) => {
     const video = document.querySelector('video');
@@ -124,12 +194,13 @@ function playToTheEnd(file) {
       video.onerror = () => resolve(`error ${video.error && video.error.code}: ${video.error && video.error.message}`);
       video.play().catch((error) => resolve(`play refused: ${error.message}`));
     });
-    return { outcome, duration: video.duration, shown, at: video.currentTime };
+    return { outcome, duration: video.duration, shown, at: video.currentTime,
+             soundBytes: video.webkitAudioDecodedByteCount };
   }, `${origin}/${file}`);
 }
 
-// The picture the page shows at output frame index, as R,G,B bytes.
-async function pageFrame(file, index) {
+// The picture the page shows at time seconds of file, as R,G,B bytes.
+async function pageFrame(file, time, [w, h]) {
   const base64 = await page.evaluate(async ({ src, time, w, h }) => {
     const video = document.querySelector('video');
     if (!video.src.endsWith(src)) {
@@ -151,7 +222,7 @@ async function pageFrame(file, index) {
     let text = '';
     for (let p = 0; p < rgba.length; p += 4) text += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
     return btoa(text);
-  }, { src: `${origin}/${file}`, time: (index + 0.5) / fps, w: width, h: height });
+  }, { src: `${origin}/${file}`, time, w, h });
   return Buffer.from(base64, 'base64');
 }
 
@@ -162,32 +233,33 @@ function meanDifference(a, b) {
   return sum / a.length;
 }
 
-test('the browser takes H.264 and VP9 as the outputs hold them', async () => {
-  const answers = await page.evaluate(() => {
-    const video = document.querySelector('video');
-    return [video.canPlayType('video/mp4; codecs="avc1.64000c"'), video.canPlayType('video/webm; codecs="vp09.00.10.08"')];
-  });
-  assert.deepEqual(answers, ['probably', 'probably']);
-});
+for (const c of cases) {
+  test(`${c.file} plays to its end and shows after each join what ffmpeg decodes`, async (t) => {
+    const answer = await page.evaluate((type) => document.querySelector('video').canPlayType(type), c.type);
+    assert.equal(answer, c.answer || 'probably', c.type);
 
-for (const file of ['copied.mp4', 'vp9.webm']) {
-  test(`${file} plays to its end`, async () => {
-    const played = await playToTheEnd(file);
+    const played = await playToTheEnd(c.file);
+    const duration = c.duration || 5.4;
     assert.equal(played.outcome, 'ended');
-    assert.ok(Math.abs(played.duration - 5.4) < 0.05, `duration ${played.duration}`);
+    assert.ok(Math.abs(played.duration - duration) < 0.05, `duration ${played.duration}`);
     assert.ok(Math.abs(played.at - played.duration) < 0.05, `stopped at ${played.at}`);
     assert.ok(played.shown > 10, `${played.shown} frames shown`);
+    assert.ok(played.soundBytes > 0, 'no sound decoded');
     assert.deepEqual(pageErrors, []);
+
+    // The browser's own YUV conversion is 0.5 to 0.8 off on average; a frame three away
+    // is 17 off in A's moving picture and 1.9 in B's nearly still one, a broken decode
+    // far more.
+    const start = firstFrameTime(c.file);
+    const differences = [];
+    for (const index of c.frames) {
+      const shown = await pageFrame(c.file, start + (index + 0.5) / fps, c.size || [width, height]);
+      differences.push(`${index}: ${meanDifference(shown, ffmpegFrame(c.file, index)).toFixed(2)}`);
+    }
+    t.diagnostic(`${c.type}: ${answer}; ${played.duration} s, ${played.shown} frames shown, ${played.soundBytes} ` +
+                 `sound bytes; mean difference from ffmpeg's frame ${differences.join(', ')}`);
+    for (const line of differences) {
+      assert.ok(Number(line.split(': ')[1]) < 1.5, `frame ${line}`);
+    }
   });
 }
-
-test('after each join of copied and encoded packets the page shows what ffmpeg decodes', async () => {
-  // Frame 52 lies in the encoded span (its own parameter sets), 90 in B's copied packets
-  // after it, 30 in A's. The browser's own YUV conversion is 0.5 to 0.8 off on average; a
-  // frame three away is 17 off in A's moving picture and 1.9 in B's nearly still one, a
-  // broken decode far more.
-  for (const index of [30, 52, 90]) {
-    const difference = meanDifference(await pageFrame('copied.mp4', index), ffmpegFrame('copied.mp4', index));
-    assert.ok(difference < 1.5, `frame ${index}: mean difference ${difference.toFixed(2)}`);
-  }
-});
