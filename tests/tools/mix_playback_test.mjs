@@ -7,7 +7,7 @@
 // that it plays to its end without an error with its sound decoded, its duration, and
 // after each join of copied and encoded packets the picture ffmpeg decodes there.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -98,8 +98,9 @@ const cases = [
     answer: 'maybe', frames: copiedFrames },
   { file: 'encoded.webm', clips: ['a.mp4', 'b.mp4'], copy: 'never', type: 'video/webm; codecs="vp09.00.10.08"',
     frames: encodedFrames },
-  { file: 'copied.webm', clips: ['a.webm', 'b.webm'], copy: 'always', type: 'video/webm; codecs="vp09.00.10.08"',
-    frames: copiedFrames },
+  // Opus sound is encoded throughout: auto, and the video said to be copied from both clips.
+  { file: 'copied.webm', clips: ['a.webm', 'b.webm'], copy: 'auto', copiedFrom: [1, 2],
+    type: 'video/webm; codecs="vp09.00.10.08"', frames: copiedFrames },
   // Three clips: B's frames copied from output frame 85 to its key frame at 110, the
   // second transition 120-134 encoded with them up to C's key frame at 145.
   { file: 'three.mp4', clips: ['a.mp4', 'b.mp4', 'c.mp4'], copy: 'always', type: h264, duration: 7.8,
@@ -157,7 +158,12 @@ before(async () => {
   turnTrack('phone.mp4');
   makeClip('portrait.mp4', 'testsrc', 1000, { size: `${height}x${width}` });
   for (const c of cases) {
-    run(options.tool, ['mix', ...c.clips, '-o', c.file, '--duration', '0.6', '--copy', c.copy, '--quiet']);
+    const mixed = spawnSync(options.tool, ['mix', ...c.clips, '-o', c.file, '--duration', '0.6', '--copy', c.copy,
+                                           '--quiet'], { cwd: scratch, encoding: 'utf8' });
+    assert.equal(mixed.status, 0, `${c.file}: ${mixed.stderr}`);
+    for (const clip of c.copiedFrom || []) {
+      assert.match(mixed.stderr, new RegExp(`copy: video .*: copied from clip ${clip}\n`), `${c.file}: ${mixed.stderr}`);
+    }
   }
   fs.writeFileSync(path.join(scratch, 'index.html'), '<!doctype html><video muted playsinline></video><canvas></canvas>');
   await serve();
