@@ -1,9 +1,9 @@
 // tubeoff mix outputs played by a decoder other than FFmpeg's command line: the system's
 // headless Chromium, in a <video> element, to the end. One output of each H.264 and VP9
 // kind the mix makes: encoded and copied (two parameter sets in the avcC) H.264 in MP4,
-// copied H.264 in Matroska, High 4:4:4 copied H.264, encoded and copied VP9 WebM (the
-// copied clips with hidden alt-ref frames in superframes), a mix of three clips, and a
-// phone clip turned upright; all with sound. For each: what the browser calls its type,
+// copied H.264 in Matroska, High 10, High 4:2:2 and High 4:4:4 copied H.264, encoded and
+// copied VP9 WebM (the copied clips with hidden alt-ref frames in superframes), a mix of
+// three clips, and a phone clip turned upright; all with sound. For each: what the browser calls its type,
 // that it plays to its end without an error with its sound decoded, its duration, and
 // after each join of copied and encoded packets the picture ffmpeg decodes there.
 import assert from 'node:assert/strict';
@@ -96,6 +96,12 @@ const cases = [
     frames: copiedFrames },
   { file: 'high444.mp4', clips: ['a444.mp4', 'b444.mp4'], copy: 'always', type: 'video/mp4; codecs="avc1.f4000c"',
     answer: 'maybe', frames: copiedFrames },
+  // A 10-bit or 4:2:2 A gives the output its format: High 10 and High 4:2:2. The browser
+  // brings 10 bits to 8 its own way, 2 to 2.7 levels from ffmpeg's on average.
+  { file: 'high10.mp4', clips: ['a10.mp4', 'b10.mp4'], copy: 'always', type: 'video/mp4; codecs="avc1.6e000c"',
+    frames: copiedFrames, tolerance: 4 },
+  { file: 'high422.mp4', clips: ['a422.mp4', 'b422.mp4'], copy: 'always', type: 'video/mp4; codecs="avc1.7a000c"',
+    answer: 'maybe', frames: copiedFrames },
   { file: 'encoded.webm', clips: ['a.mp4', 'b.mp4'], copy: 'never', type: 'video/webm; codecs="vp09.00.10.08"',
     frames: encodedFrames },
   // Opus sound is encoded throughout: auto, and the video said to be copied from both clips.
@@ -152,6 +158,10 @@ before(async () => {
   for (const clip of ['a', 'b']) ffmpeg('-i', `${clip}.mp4`, '-c', 'copy', `${clip}.mkv`);
   makeClip('a444.mp4', 'testsrc2', 440, { format: 'yuv444p' });
   makeClip('b444.mp4', 'testsrc', 1000, { format: 'yuv444p' });
+  makeClip('a10.mp4', 'testsrc2', 440, { format: 'yuv420p10le' });
+  makeClip('b10.mp4', 'testsrc', 1000, { format: 'yuv420p10le' });
+  makeClip('a422.mp4', 'testsrc2', 440, { format: 'yuv422p' });
+  makeClip('b422.mp4', 'testsrc', 1000, { format: 'yuv422p' });
   makeClip('a.webm', 'testsrc2', 440);
   makeClip('b.webm', 'testsrc2', 1000, { filter: 'hflip' });  // moving, so it has alt-ref frames too
   makeClip('phone.mp4', 'testsrc2', 440);
@@ -265,7 +275,7 @@ for (const c of cases) {
     t.diagnostic(`${c.type}: ${answer}; ${played.duration} s, ${played.shown} frames shown, ${played.soundBytes} ` +
                  `sound bytes; mean difference from ffmpeg's frame ${differences.join(', ')}`);
     for (const line of differences) {
-      assert.ok(Number(line.split(': ')[1]) < 1.5, `frame ${line}`);
+      assert.ok(Number(line.split(': ')[1]) < (c.tolerance || 1.5), `frame ${line}`);
     }
   });
 }
