@@ -108,7 +108,7 @@ void readClip(const std::uint8_t* data, std::size_t size)
         MemoryStream stream(data, size);
         const AVRational rate = info.video.frameRate.num > 0 ? info.video.frameRate : kGrid;
         VideoSource video(openClipStream(stream.io(), kName), kName, info.startSeconds, info.duration,
-                          av_q2d(av_inv_q(rate)));
+                          av_q2d(av_inv_q(rate)), kDecodersOwnCount);
         for (std::int64_t i = 0; i < kGridFrames && i * av_q2d(av_inv_q(kGrid)) < info.duration + 1.0; ++i) {
             const AVFrame& frame = video.frameAt(i, kGrid);
             if (frame.width <= 0 || frame.height <= 0 || !frame.data[0]) {

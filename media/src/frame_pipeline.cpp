@@ -1,6 +1,7 @@
 #include "frame_pipeline.h"
 
 #include <memory>
+#include <utility>
 
 #include "tubeoff/frame_layout.h"
 
@@ -24,11 +25,17 @@ public:
 
     FramePtr convert(FrameJob& job)
     {
-        upright(job.a, job.turnA);
-        upright(job.b, job.turnB);
-        if (!job.b) return converter_.passOn(*job.a, job.fitA);
-        converter_.toHost(*job.a, job.fitA, FrameConverter::Side::A, a_);
-        converter_.toHost(*job.b, true, FrameConverter::Side::B, b_);
+        // The decoded frames go back to their decoder once converted, not when this
+        // thread takes its next job.
+        FramePtr a = std::move(job.a);
+        FramePtr b = std::move(job.b);
+        upright(a, job.turnA);
+        upright(b, job.turnB);
+        if (!b) return converter_.passOn(*a, job.fitA);
+        converter_.toHost(*a, job.fitA, FrameConverter::Side::A, a_);
+        converter_.toHost(*b, true, FrameConverter::Side::B, b_);
+        a.reset();
+        b.reset();
         if (out_.width != setup_.width || out_.height != setup_.height) out_.resize(setup_.width, setup_.height);
         const WorkArea work = makeWorkArea(out_.bytes.data(), a_.bytes.data(), b_.bytes.data(), out_.width, 0, 0,
                                            out_.width, out_.height);

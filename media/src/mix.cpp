@@ -261,10 +261,11 @@ MixSummary mixClips(const MixSettings& settings)
     shape.tags = outputTags(readingTags(first.video.tags, first.video.pixelFormat), encoding.video.pixelFormat);
 
     // As many jobs as asked for while their frames fit the caller's memory budget.
+    const std::int32_t decoderThreads = videoDecoderThreads(settings.processors);
     std::int32_t threads = settings.jobs > 0 ? settings.jobs : 1;
     if (settings.fitJobs) {
-        threads = settings.fitJobs(threads, mixMemory(shape.width, shape.height, encoding.video.pixelFormat, clips),
-                                   shape.width, shape.height);
+        const MixMemory memory = mixMemory(shape.width, shape.height, encoding.video.pixelFormat, clips, decoderThreads);
+        threads = settings.fitJobs(threads, memory, shape.width, shape.height);
         if (threads < 1) threads = 1;
     }
 
@@ -303,7 +304,7 @@ MixSummary mixClips(const MixSettings& settings)
     const auto frameOf = [&](std::size_t i, std::int64_t index) {
         if (!videos[i]) {
             videos[i] = std::make_unique<VideoSource>(openClipFile(clips[i].path), clips[i].path, parts[i].origin,
-                                                      parts[i].length, frameTime(clips[i], fps));
+                                                      parts[i].length, frameTime(clips[i], fps), decoderThreads);
             constexpr double kInsideTheFrame = 0.25;  // of a frame: past rounding, before the next frame
             if (index > 0) videos[i]->readFrom((static_cast<double>(index) + kInsideTheFrame) / av_q2d(fps));
         }
@@ -335,7 +336,7 @@ MixSummary mixClips(const MixSettings& settings)
     setup.tags = shape.tags;
     setup.renderer = settings.renderer;
     FramePipeline pipeline(setup, threads);
-    const std::size_t window = static_cast<std::size_t>(threads * kFramesAheadPerJob);
+    const std::size_t window = framesInFlight(threads);
 
     std::int64_t written = 0;
     const auto soundUntilWritten = [&] {

@@ -9,14 +9,19 @@
 namespace tubeoff::media {
 
 namespace {
-constexpr int kVideoDecoderThreads = 0;  // as many as the decoder finds useful
 // An origin this far into the clip is reached by seeking to the key frame before it
 // rather than by decoding every frame up to it.
 constexpr double kSeekAfter = 2.0;  // seconds
 }  // namespace
 
+std::int32_t videoDecoderThreads(std::int32_t processors)
+{
+    if (processors < 1) return kDecodersOwnCount;
+    return processors < kMostDecoderThreads ? processors : kMostDecoderThreads;
+}
+
 VideoSource::VideoSource(InputPtr input, const std::string& path, double originSeconds, double lengthSeconds,
-                         double frameSeconds)
+                         double frameSeconds, std::int32_t decoderThreads)
     : path_(path),
       origin_(originSeconds),
       length_(lengthSeconds),
@@ -24,7 +29,7 @@ VideoSource::VideoSource(InputPtr input, const std::string& path, double originS
       input_(std::move(input)),
       packet_(newPacket())
 {
-    StreamDecoder opened = openStreamDecoder(*input_, AVMEDIA_TYPE_VIDEO, path, kVideoDecoderThreads);
+    StreamDecoder opened = openStreamDecoder(*input_, AVMEDIA_TYPE_VIDEO, path, decoderThreads);
     stream_ = opened.stream;
     timeBase_ = opened.timeBase;
     decoder_ = std::move(opened.decoder);

@@ -1,18 +1,29 @@
 #pragma once
 // A clip's decoded video frames, picked by time on the output's frame grid.
+#include <cstdint>
 #include <string>
 
 #include "av_support.h"
 
 namespace tubeoff::media {
 
+// The threads a video decoder takes with `processors` to run on: one per processor, at
+// most kMostDecoderThreads; kDecodersOwnCount where processors is 0 (unknown). Each of a
+// decoder's frame threads holds about two decoded frames, and past 8 threads a
+// 3840x2160 clip decoded no faster.
+inline constexpr std::int32_t kMostDecoderThreads = 8;
+inline constexpr std::int32_t kDecodersOwnCount = 0;  // the decoder picks its threads
+std::int32_t videoDecoderThreads(std::int32_t processors);
+
 class VideoSource {
 public:
     // input: the clip, opened; origin: the clip's time 0 in seconds (its video's first
     // timestamp); length: how long its video lasts from there, 0 for a still picture
-    // (its one frame is shown for as long as asked); frameSeconds: one frame's time.
+    // (its one frame is shown for as long as asked); frameSeconds: one frame's time;
+    // decoderThreads: as videoDecoderThreads gives. The decoded frames are the same
+    // whatever the number of threads.
     VideoSource(InputPtr input, const std::string& path, double originSeconds, double lengthSeconds,
-                double frameSeconds);
+                double frameSeconds, std::int32_t decoderThreads);
 
     // The frame shown at output grid index (non-decreasing from call to call): the last
     // frame starting before the middle of that grid step, else the clip's first frame.

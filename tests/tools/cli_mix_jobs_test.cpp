@@ -6,6 +6,9 @@
 #include <sched.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "mix_clips.h"
 #include "run_tool.h"
@@ -27,15 +30,29 @@ int reportedJobs(const RunResult& run)
     return std::stoi(run.err.substr(at + mark.size()));
 }
 
-TEST(MixJobs, ADefaultOfOnePerProcessorTheProcessMayRunOn)
+// The first count processors this test may run on, as taskset -c takes them.
+std::string firstProcessors(int count)
 {
     cpu_set_t own;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
-    std::string two;
-    for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
+    if (::sched_getaffinity(0, sizeof own, &own) != 0) throw std::runtime_error("sched_getaffinity failed");
+    std::string list;
+    for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < count; ++cpu) {
         if (!CPU_ISSET(cpu, &own)) continue;
-        two += (found++ == 0 ? "" : ",") + std::to_string(cpu);
+        list += (found++ == 0 ? "" : ",") + std::to_string(cpu);
     }
+    return list;
+}
+
+RunResult runOn(const std::string& processors, const std::vector<std::string>& args, const std::string& folder)
+{
+    std::vector<std::string> all = {"-c", processors, TUBEOFF_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(TUBEOFF_TASKSET_PATH, all, folder);
+}
+
+TEST(MixJobs, ADefaultOfOnePerProcessorTheProcessMayRunOn)
+{
+    const std::string two = firstProcessors(2);
     const std::string clip = madeClip("tiny.mkv", makeTinyClip);
     ScratchFolder folder;
     const std::vector<std::string> mix = {"mix", clip, clip, "-o", "out.mkv", "--duration", "0.4", "-v", "-y"};
@@ -48,13 +65,42 @@ TEST(MixJobs, ADefaultOfOnePerProcessorTheProcessMayRunOn)
         int jobs;
     };
     for (const Case& c : {Case{{}, 2}, Case{{"--jobs", "3"}, 3}}) {
-        std::vector<std::string> args = {"-c", two, TUBEOFF_CLI_PATH};
-        args.insert(args.end(), mix.begin(), mix.end());
+        std::vector<std::string> args = mix;
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const RunResult run = runProgram(TUBEOFF_TASKSET_PATH, args, folder.path());
+        const RunResult run = runOn(two, args, folder.path());
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(reportedJobs(run), c.jobs) << run.err.substr(0, 400);
     }
+}
+
+void makeReorderedClip(const std::string& name, const std::string& folder)
+{
+    const std::string source = name == "ordered_a.mp4" ? "testsrc2=s=160x120:r=25:d=2" : "mandelbrot=s=160x120:r=25";
+    runFfmpeg({"-f", "lavfi", "-i", source, "-t", "2", "-c:v", "libx264", "-bf", "3", "-pix_fmt", "yuv420p", name},
+              folder);
+}
+
+// One processor gives one job and a decoder on one thread; many give many jobs and
+// decoders whose frame threads hand frames back later (H.264 with B-frames, reordered).
+// Either way each output frame is made of the same clip frames, so the frames match.
+TEST(MixJobs, OneProcessorAndManyMakeTheSameFrames)
+{
+    const std::string a = madeClip("ordered_a.mp4", makeReorderedClip);
+    const std::string b = madeClip("ordered_b.mp4", makeReorderedClip);
+    ScratchFolder folder;
+    const std::vector<std::string> mix = {"mix", a, b, "-o", "out.mkv", "--vcodec", "ffv1", "--pix-fmt", "bgr0",
+                                          "--duration", "1", "-v", "-y"};
+    const RunResult many = runTubeoff(mix, folder.path());
+    ASSERT_EQ(many.exitCode, 0) << many.err;
+    if (reportedJobs(many) < 2) GTEST_SKIP() << "fewer than two processors here: " << many.err.substr(0, 200);
+    const std::vector<std::string> manyFrames = frameDigests(folder.file("out.mkv"), folder.path());
+
+    const RunResult one = runOn(firstProcessors(1), mix, folder.path());
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    ASSERT_EQ(reportedJobs(one), 1) << one.err.substr(0, 400);
+    const std::vector<std::string> oneFrames = frameDigests(folder.file("out.mkv"), folder.path());
+    ASSERT_EQ(oneFrames.size(), 75u);
+    EXPECT_EQ(oneFrames, manyFrames);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

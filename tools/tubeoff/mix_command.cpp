@@ -13,6 +13,7 @@
 #include "files/output_files.h"
 #include "process/interrupt.h"
 #include "process/memory_budget.h"
+#include "process/processor_count.h"
 #include "media_module/module_loader.h"
 #include "process/progress_line.h"
 
@@ -74,6 +75,7 @@ void runMixCommand(const MixOptions& options)
     }
     settings.shownName = options.output;
     settings.jobs = jobCount(options.jobs);
+    settings.processors = usableProcessors();
     // Bounded by the same memory budget as a preview's frames, once the output's size is known.
     settings.fitJobs = [&options](std::int32_t wanted, const media::MixMemory& memory, std::int32_t width,
                                   std::int32_t height) {

@@ -81,6 +81,9 @@ struct MixSettings {
     CopyMode copy = CopyMode::Never;
 
     std::int32_t jobs = 1;  // threads rendering and converting frames
+    // Processors this process may run on, bounding each video decoder's own threads;
+    // 0: the decoders count them themselves.
+    std::int32_t processors = 0;
     bool verbose = false;   // FFmpeg's own log lines on stderr; otherwise it stays silent
     Renderer renderer = Renderer::Fast;
 
