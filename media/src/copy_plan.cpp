@@ -290,7 +290,7 @@ CopyPlan planCopy(const CopyRequest& request)
         const CopyClip& clip = request.clips[c];
         const std::string name = "clip " + std::to_string(c + 1) + " (" + clip.path + ")";
         if (c > 0 && !base) {
-            plan.notes.push_back(name + " is not copied, as the first clip is not");
+            plan.notes.push_back(name + " is not copied" + kNotAsTheFirst);
             continue;
         }
         ClipPackets read;

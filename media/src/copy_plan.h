@@ -65,6 +65,9 @@ struct CopyRequest {
     std::string containerName;
 };
 
+// Ends the note on a later clip that is not copied because the first one is not.
+inline constexpr const char* kNotAsTheFirst = ", as the first clip is not";
+
 struct CopyPlan {
     std::vector<CopyWindow> windows;  // in output order
     CopiedStream stream;              // set when windows is not empty

@@ -1,9 +1,11 @@
 #include "tubeoff/mix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "audio_source.h"
 #include "clip_input.h"
@@ -161,60 +163,103 @@ std::string spanText(std::int64_t from, std::int64_t to, AVRational fps)
            std::to_string(to - from) + " frames)";
 }
 
-// The plan's notes and a line for each span of the output: copied from which clip, or
-// encoded.
-std::vector<std::string> copyNotes(const CopyPlan& plan, std::int64_t total, AVRational fps)
-{
-    std::vector<std::string> notes = plan.notes;
-    std::int64_t at = 0;
-    for (const CopyWindow& window : plan.windows) {
-        if (window.from > at) notes.push_back("video " + spanText(at, window.from, fps) + ": encoded");
-        notes.push_back("video " + spanText(window.from, window.to, fps) + ": copied from clip " +
-                        std::to_string(window.clip + 1));
-        at = window.to;
-    }
-    if (at < total) notes.push_back("video " + spanText(at, total, fps) + ": encoded" +
-                                    (plan.windows.empty() ? "" : " (between key frames around the transitions)"));
-    return notes;
-}
-
-// A line for each span of the output's sound: copied from which clip, or encoded.
-std::vector<std::string> soundNotes(const SoundCopyPlan& plan, std::int64_t total, int sampleRate)
-{
-    const auto seconds = [sampleRate](std::int64_t sample) {
-        return clockText(static_cast<double>(std::max<std::int64_t>(sample, 0)) / sampleRate);
-    };
-    std::vector<std::string> notes;
-    std::int64_t at = 0;
-    for (const SoundRun& run : plan.runs) {
-        const std::int64_t end = run.position + run.count * plan.frameSamples;
-        if (run.position > at) notes.push_back("sound " + seconds(at) + " to " + seconds(run.position) + ": encoded");
-        std::string line = "sound " + seconds(run.position) + " to " + seconds(end) + ": copied from clip " +
-                           std::to_string(run.clip + 1);
-        const std::int64_t shift = plan.shifts[run.clip];
-        if (shift != 0) {
-            constexpr double kMilliseconds = 1000.0;
-            const double ms = std::round(static_cast<double>(shift < 0 ? -shift : shift) * kMilliseconds * 10.0 / sampleRate) / 10.0;
-            std::string amount = std::to_string(ms);
-            amount = amount.substr(0, amount.find('.') + 2);
-            line += " (" + amount + " ms " + (shift < 0 ? "earlier" : "later") + " than its picture, on the AAC frames)";
-        }
-        notes.push_back(line);
-        at = end;
-    }
-    if (plan.runs.empty()) {
-        notes.push_back("sound: encoded throughout");
-    } else if (at < total) {
-        notes.push_back("sound " + seconds(at) + " to " + seconds(total) + ": encoded");
-    }
-    return notes;
-}
-
 std::string joined(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
     return text;
+}
+
+// A span of one kind (video, sound) of the output: its times, and the clip it is copied
+// from, if any.
+struct NotedSpan {
+    std::string text;
+    std::optional<std::size_t> clip;
+};
+
+void noteSpans(const char* kind, const std::vector<NotedSpan>& spans, bool listCopied, std::vector<std::string>& notes)
+{
+    for (const NotedSpan& span : spans) {
+        if (!span.clip) {
+            notes.push_back(std::string(kind) + " " + span.text + ": encoded");
+        } else if (listCopied) {
+            notes.push_back(std::string(kind) + " " + span.text + ": copied from clip " + std::to_string(*span.clip + 1));
+        }
+    }
+}
+
+std::vector<NotedSpan> videoSpans(const CopyPlan& plan, std::int64_t total, AVRational fps)
+{
+    std::vector<NotedSpan> spans;
+    std::int64_t at = 0;
+    for (const CopyWindow& window : plan.windows) {
+        if (window.from > at) spans.push_back({spanText(at, window.from, fps), std::nullopt});
+        spans.push_back({spanText(window.from, window.to, fps), window.clip});
+        at = window.to;
+    }
+    if (at < total) spans.push_back({spanText(at, total, fps), std::nullopt});
+    return spans;
+}
+
+// A clip's copied sound moved onto the AAC frames says by how much.
+std::vector<NotedSpan> soundSpans(const SoundCopyPlan& plan, std::int64_t total, int sampleRate)
+{
+    const auto seconds = [sampleRate](std::int64_t sample) {
+        return clockText(static_cast<double>(std::max<std::int64_t>(sample, 0)) / sampleRate);
+    };
+    std::vector<NotedSpan> spans;
+    std::int64_t at = 0;
+    for (const SoundRun& run : plan.runs) {
+        const std::int64_t end = run.position + run.count * plan.frameSamples;
+        if (run.position > at) spans.push_back({seconds(at) + " to " + seconds(run.position), std::nullopt});
+        std::string text = seconds(run.position) + " to " + seconds(end);
+        const std::int64_t shift = plan.shifts[run.clip];
+        if (shift != 0) {
+            constexpr std::int64_t kTenthsOfMsPerSecond = 10000;
+            const std::int64_t tenths =
+                av_rescale_rnd(shift < 0 ? -shift : shift, kTenthsOfMsPerSecond, sampleRate, AV_ROUND_NEAR_INF);
+            text += " (" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ms " +
+                    (shift < 0 ? "earlier" : "later") + " than its picture, on the AAC frames)";
+        }
+        spans.push_back({text, run.clip});
+        at = end;
+    }
+    if (at < total) spans.push_back({seconds(at) + " to " + seconds(total), std::nullopt});
+    return spans;
+}
+
+// What the copy plans say on stderr. Where nothing of a kind is copied, one line with
+// the reasons (one for both kinds); else a line for each clip not copied and why and
+// for each span encoded, and with listCopied for each span copied.
+std::vector<std::string> copyNotes(const CopyPlan& video, const SoundCopyPlan* sound, std::int64_t frames,
+                                   AVRational fps, std::int64_t samples, int sampleRate, bool listCopied)
+{
+    std::vector<std::string> notes;
+    std::vector<std::string> throughout;
+    if (video.windows.empty()) {
+        std::vector<std::string> reasons;
+        for (const std::string& note : video.notes) {
+            if (note.find(kNotAsTheFirst) == std::string::npos) reasons.push_back(note);
+        }
+        throughout.push_back("video encoded throughout: " + joined(reasons));
+    } else {
+        notes = video.notes;
+        noteSpans("video", videoSpans(video, frames, fps), listCopied, notes);
+    }
+    if (sound && sound->runs.empty()) {
+        // One reason for every clip is said once.
+        const bool same = std::all_of(sound->reasons.begin(), sound->reasons.end(),
+                                      [&](const std::string& why) { return why == sound->reasons.front(); });
+        std::string why = sound->outputWhy;
+        if (why.empty()) why = same && sound->reasons.size() > 1 ? sound->reasons.front() + " (every clip)" : joined(sound->notes);
+        throughout.push_back("sound encoded throughout: " + why);
+    } else if (sound) {
+        notes.insert(notes.end(), sound->notes.begin(), sound->notes.end());
+        noteSpans("sound", soundSpans(*sound, samples, sampleRate), listCopied, notes);
+    }
+    if (throughout.size() == 2) throughout = {"nothing copied: " + joined(throughout)};
+    notes.insert(notes.begin(), throughout.begin(), throughout.end());
+    return notes;
 }
 
 }  // namespace
@@ -279,11 +324,11 @@ MixSummary mixClips(const MixSettings& settings)
         if (encoding.audio) {
             soundCopy = planSoundCopy(soundCopyRequest(clips, parts, sounds, encoding, settings.shownName));
             sounds.shifts = soundCopy.shifts;
-            plan.notes.insert(plan.notes.end(), soundCopy.notes.begin(), soundCopy.notes.end());
         }
-        if (settings.copy == CopyMode::Always && !plan.notes.empty()) {
-            throw MediaError("--copy always: " + joined(plan.notes));
-        }
+        std::vector<std::string> refused = plan.notes;
+        refused.insert(refused.end(), soundCopy.notes.begin(), soundCopy.notes.end());
+        if (!soundCopy.outputWhy.empty()) refused.push_back("sound not copied: " + soundCopy.outputWhy);
+        if (settings.copy == CopyMode::Always && !refused.empty()) throw MediaError("--copy always: " + joined(refused));
     }
     std::unique_ptr<Muxer> muxer;
     if (!plan.windows.empty()) {
@@ -442,11 +487,9 @@ MixSummary mixClips(const MixSettings& settings)
     }
     summary.transitionFrames = timing.transition;
     if (settings.copy != CopyMode::Never) {
-        summary.copyNotes = copyNotes(plan, timing.total, fps);
-        if (encoding.audio) {
-            const std::vector<std::string> sound = soundNotes(soundCopy, sounds.total, encoding.audio->sampleRate);
-            summary.copyNotes.insert(summary.copyNotes.end(), sound.begin(), sound.end());
-        }
+        summary.copyNotes = copyNotes(plan, encoding.audio ? &soundCopy : nullptr, timing.total, fps, sounds.total,
+                                      encoding.audio ? encoding.audio->sampleRate : 1,
+                                      settings.copy == CopyMode::Always);
     }
     return summary;
 }

@@ -87,14 +87,14 @@ bool sameExtradata(const AVCodecParameters& clip, const AVCodecContext& encoder)
 std::string outputMismatch(const AVOutputFormat& container, const AVCodecContext& encoder)
 {
     if (encoder.codec_id != AV_CODEC_ID_AAC || std::string(encoder.codec->name) != "aac") {
-        return std::string("only AAC sound by the aac encoder is copied, the output's is ") + encoder.codec->name;
+        return std::string("the output's sound is by ") + encoder.codec->name + ", and only AAC by aac is copied";
     }
     const std::string name = container.name;
     if (name.find("mp4") != std::string::npos || name.find("mov") != std::string::npos ||
         name.find("matroska") != std::string::npos) {
         return "";
     }
-    return "the " + name + " container is not one AAC packets are copied into";
+    return "AAC sound is not copied into the " + name + " container";
 }
 
 // Why the clip's sound cannot stand in the output's sound stream, or "" when it can.
@@ -144,7 +144,7 @@ SoundCopyPlan planSoundCopy(const SoundCopyRequest& request)
     const SoundPlan& plan = request.plan;
     const std::string output = outputMismatch(*request.container, *encoder);
     if (!output.empty()) {
-        result.notes.push_back("sound not copied: " + output);
+        result.outputWhy = output;
         return result;
     }
 
@@ -177,8 +177,12 @@ SoundCopyPlan planSoundCopy(const SoundCopyRequest& request)
             }
             std::int64_t end = first;
             // A packet's frame overlaps the next one's: that one's must be this clip's too,
-            // and the clip must have it.
-            while (end + 1 < packets && at(end) + 2 * frame <= aloneTo) ++end;
+            // and the clip must have it. The last clip's run goes on to the packet the
+            // output ends in, whose overlap lies past the end (or to the clip's last).
+            const bool last = c + 1 == count;
+            while (last ? end < packets && at(end) < aloneTo : end + 1 < packets && at(end) + 2 * frame <= aloneTo) {
+                ++end;
+            }
             if (end - first < kShortestRun) {
                 why = "too little of its sound is heard alone";
             } else {
@@ -190,7 +194,10 @@ SoundCopyPlan planSoundCopy(const SoundCopyRequest& request)
                 result.runs.push_back(run);
             }
         }
-        if (!why.empty()) result.notes.push_back(name + ": sound not copied: " + why);
+        if (!why.empty()) {
+            result.notes.push_back(name + ": sound not copied: " + why);
+            result.reasons.push_back(why);
+        }
     }
     return result;
 }
@@ -238,7 +245,7 @@ SoundWriter::SoundWriter(const SoundCopyPlan& plan, std::vector<std::string> pat
         segments_.push_back(std::move(copied));
         at = run.position + run.count * frame;
     }
-    encodeUntil(kNoLimit);
+    if (at < track.total()) encodeUntil(kNoLimit);
 }
 
 SoundWriter::~SoundWriter() = default;

@@ -50,6 +50,8 @@ struct SoundCopyPlan {
     std::vector<std::int64_t> shifts;   // per clip: samples its sound moves on the grid
     int frameSamples = 0;
     std::vector<std::string> notes;     // a line for each clip whose sound is not copied, and why
+    std::vector<std::string> reasons;   // the same lines' reasons alone
+    std::string outputWhy;              // why no clip's sound can be copied into this output, if so
 };
 
 // Reads each clip's sound packets (no decoding) and plans the copied runs.

@@ -294,8 +294,8 @@ TEST(MixCopy, ClipsThatCannotBeCopiedAreEncodedAndSaySoOrAreRefusedWithAlways)
         const RunResult run = mix(c.b, c.out, work.path(), {"--copy", "auto"}, c.a);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find(c.because), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("frames): copied from clip 1"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("frames): copied from clip 2"), std::string::npos) << run.err;
+        // A's packets copied, the rest encoded.
+        EXPECT_NE(run.err.find("copy: video 0:02.000 to 0:05.400 (85 frames): encoded"), std::string::npos) << run.err;
         EXPECT_EQ(decodeErrors(work.file(c.out), work.path()), "");
         EXPECT_EQ(frameDigests(work.file(c.out), work.path()).size(), kTotal);
 

@@ -131,7 +131,8 @@ TEST(MixOddClips, EachMixesItsFramesOrIsRefusedByName)
         const std::vector<std::string> before = folder.listing();
         std::vector<std::string> args = {"mix"};
         args.insert(args.end(), c.clips.begin(), c.clips.end());
-        std::vector<std::string> options = {"-o", c.out, "--quiet", "--duration", "1"};
+        // Every frame decoded and encoded, so that stderr holds nothing but complaints.
+        std::vector<std::string> options = {"-o", c.out, "--quiet", "--duration", "1", "--copy", "never"};
         if (c.out == "out.mkv") {
             for (const char* o : {"--vcodec", "ffv1", "--pix-fmt", "bgr0", "--acodec", "pcm_s16le"}) options.emplace_back(o);
         }

@@ -19,7 +19,8 @@ namespace {
 constexpr std::size_t kOffset = 20;
 constexpr std::size_t kTransition = 10;
 constexpr std::size_t kClipFrames = 30;
-const std::vector<std::string> kShortMix = {"--duration", "0.4", "--quiet"};
+// Every frame decoded and encoded: the pass-through frames are the encoder's.
+const std::vector<std::string> kShortMix = {"--duration", "0.4", "--quiet", "--copy", "never"};
 
 // The display matrix of an mp4's first track set to a rotation, as phones write it: the
 // track's 3x3 matrix in the tkhd box (a, b, u, c, d, v, x, y, w; 16.16 and 2.30 fixed point).

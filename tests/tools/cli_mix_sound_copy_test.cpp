@@ -63,12 +63,14 @@ float largestDifference(const std::vector<float>& out, const std::vector<float>&
 // are: A's first 112 (to 113664, the last one's frame overlapping the next up to 115200)
 // are copied. B's sound starts at 115200, 112.5 frames in: it moves by half a frame onto
 // the output's frames, so its packet heard first after 144000 starts at 144384, the
-// output's packet 142. In Matroska B's first packet is stamped at -1008 samples (the
-// millisecond before its picture), so B moves 496 samples later instead.
+// output's packet 142. Matroska stamps in milliseconds: each clip's first packet lies
+// 21 ms (1008 samples) before its picture, not 1024, so A moves 16 samples earlier and
+// B 496 samples later instead.
 struct CopiedCase {
     const char* container;
-    std::string shiftNote;
-    std::int64_t firstCopiedB;  // B's packet at the output's packet 142
+    std::string shiftNoteA;
+    std::string shiftNote;      // B's span's end and how far its sound moved
+    std::size_t firstCopiedB;   // B's packet at the output's packet 142; B's later ones follow it to B's last
     std::int64_t offsetB;       // B's decoded sample i sounds as the output's decoded sample i + offsetB
     std::int64_t decodedLead;   // the output's decoded samples before its time 0 (the first frame's priming)
 };
@@ -83,8 +85,8 @@ constexpr float kSeamTolerance = 0.01f;  // of a tone of amplitude 1/8; a seam's
 TEST(MixSoundCopy, AacPacketsOutsideTheTransitionAreCopiedAndTheEncodedSpanJoinsThemWithoutAClick)
 {
     const CopiedCase cases[] = {
-        {"mp4", "copied from clip 2 (10.7 ms earlier than its picture, on the AAC frames)", 30, 115200 - 512, 0},
-        {"mkv", "copied from clip 2 (10.3 ms later than its picture, on the AAC frames)", 29, 115712, kFrame},
+        {"mp4", "", "0:05.397 (10.7 ms earlier than its picture, on the AAC frames): copied from clip 2", 30, 115200 - 512, 0},
+        {"mkv", " (0.3 ms earlier than its picture, on the AAC frames)", "0:05.419 (10.3 ms later than its picture, on the AAC frames): copied from clip 2", 29, 115712, kFrame},
     };
     for (const CopiedCase& c : cases) {
         SCOPED_TRACE(c.container);
@@ -94,9 +96,11 @@ TEST(MixSoundCopy, AacPacketsOutsideTheTransitionAreCopiedAndTheEncodedSpanJoins
         ScratchFolder work;
         const RunResult run = mix(a, b, out, work.path(), "always");
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_NE(run.err.find("copy: sound 0:00.000 to 0:02.368: copied from clip 1"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("copy: sound 0:00.000 to 0:02.368" + c.shiftNoteA + ": copied from clip 1"),
+                  std::string::npos)
+            << run.err;
         EXPECT_NE(run.err.find("copy: sound 0:02.368 to 0:03.008: encoded"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("copy: sound 0:03.008 to 0:05.376: " + c.shiftNote), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("copy: sound 0:03.008 to " + c.shiftNote), std::string::npos) << run.err;
         EXPECT_EQ(decodeErrors(work.file(out), work.path()), "");
 
         const std::vector<std::string> packetsA = packetDigests(clip(a), work.path(), "0:a:0");
@@ -104,8 +108,8 @@ TEST(MixSoundCopy, AacPacketsOutsideTheTransitionAreCopiedAndTheEncodedSpanJoins
         const std::vector<std::string> packets = packetDigests(work.file(out), work.path(), "0:a:0");
         ASSERT_GE(packets.size(), kFirstCopiedOut + 100);
         for (std::size_t i = 0; i < kCopiedA; ++i) EXPECT_EQ(packets[i], packetsA[i]) << "packet " << i;
-        for (std::size_t i = kFirstCopiedOut; i + 2 < packets.size(); ++i) {
-            EXPECT_EQ(packets[i], packetsB.at(i - kFirstCopiedOut + static_cast<std::size_t>(c.firstCopiedB)))
+        for (std::size_t i = kFirstCopiedOut; i < packets.size() && i - kFirstCopiedOut + c.firstCopiedB < packetsB.size(); ++i) {
+            EXPECT_EQ(packets[i], packetsB[i - kFirstCopiedOut + c.firstCopiedB])
                 << "packet " << i;
         }
 
@@ -153,8 +157,8 @@ TEST(MixSoundCopy, SoundThatCannotBeCopiedIsEncodedAndSaysSoOrIsRefusedWithAlway
         const RunResult run = mix("tone_a.mp4", c.b, "out.mp4", work.path(), "auto");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find("clip 2 (" + clip(c.b) + "): " + c.because), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("copy: sound 0:00.000 to 0:02.368: copied from clip 1"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("sound 0:03.008 to 0:05.376: copied"), std::string::npos) << run.err;
+        // A's sound copied, the rest encoded.
+        EXPECT_NE(run.err.find("copy: sound 0:02.368 to 0:05.400: encoded"), std::string::npos) << run.err;
         EXPECT_EQ(decodeErrors(work.file("out.mp4"), work.path()), "");
 
         ScratchFolder refused;

@@ -93,7 +93,8 @@ std::vector<std::uint8_t> damagedClip()
 std::vector<std::string> mixArgs(const std::string& a, const std::string& b, const std::string& out,
                                  std::vector<std::string> extra)
 {
-    std::vector<std::string> args = {"mix", a, b, "-o", out, "--quiet"};
+    // Every frame and sample encoded: these tests are about what the encoding makes.
+    std::vector<std::string> args = {"mix", a, b, "-o", out, "--quiet", "--copy", "never"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }

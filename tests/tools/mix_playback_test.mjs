@@ -104,8 +104,8 @@ const cases = [
     answer: 'maybe', frames: copiedFrames },
   { file: 'encoded.webm', clips: ['a.mp4', 'b.mp4'], copy: 'never', type: 'video/webm; codecs="vp09.00.10.08"',
     frames: encodedFrames },
-  // Opus sound is encoded throughout: auto, and the video said to be copied from both clips.
-  { file: 'copied.webm', clips: ['a.webm', 'b.webm'], copy: 'auto', copiedFrom: [1, 2],
+  // Opus sound is encoded throughout: auto, and no clip's video said to be encoded.
+  { file: 'copied.webm', clips: ['a.webm', 'b.webm'], copy: 'auto', videoCopied: true,
     type: 'video/webm; codecs="vp09.00.10.08"', frames: copiedFrames },
   // Three clips: B's frames copied from output frame 85 to its key frame at 110, the
   // second transition 120-134 encoded with them up to C's key frame at 145.
@@ -171,8 +171,10 @@ before(async () => {
     const mixed = spawnSync(options.tool, ['mix', ...c.clips, '-o', c.file, '--duration', '0.6', '--copy', c.copy,
                                            '--quiet'], { cwd: scratch, encoding: 'utf8' });
     assert.equal(mixed.status, 0, `${c.file}: ${mixed.stderr}`);
-    for (const clip of c.copiedFrom || []) {
-      assert.match(mixed.stderr, new RegExp(`copy: video .*: copied from clip ${clip}\n`), `${c.file}: ${mixed.stderr}`);
+    if (c.videoCopied) {
+      assert.match(mixed.stderr, /copy: video .*: encoded\n/, `${c.file}: ${mixed.stderr}`);
+      assert.doesNotMatch(mixed.stderr, /copy: (nothing copied|video encoded throughout|clip \d+ \(.*\) is not copied)/,
+                          `${c.file}: ${mixed.stderr}`);
     }
   }
   fs.writeFileSync(path.join(scratch, 'index.html'), '<!doctype html><video muted playsinline></video><canvas></canvas>');

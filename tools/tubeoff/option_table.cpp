@@ -206,10 +206,12 @@ std::vector<OptionRow> makeTable()
          ".mkv .mp4; the same size, pixel format,\n"
          "colours and frame rate; later clips with the first one's\n"
          "parameter sets): only the frames from the key frame before\n"
-         "each transition to the key frame after it are encoded. auto\n"
-         "copies what it can and says on stderr what it encodes and\n"
-         "why; always fails where a clip cannot be copied; never\n"
-         "encodes every frame (default never)",
+         "each transition to the key frame after it are encoded. The\n"
+         "same for AAC sound into .mp4 .mov .mkv (the clip's rate and\n"
+         "channels): only the sound around each transition is\n"
+         "encoded. auto copies what it can and says on stderr what it\n"
+         "encodes and why; always fails where a clip cannot be\n"
+         "copied; never encodes everything (default auto)",
          [](Invocation& inv, V v) {
              inv.mix.settings.copy = choiceOf<media::CopyMode>(v,
                                                 {{"auto", media::CopyMode::Auto},

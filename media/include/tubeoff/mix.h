@@ -21,9 +21,9 @@ public:
 };
 
 enum class Fit { Pad, Crop, Stretch };
-// Copy: each clip's video packets between its transitions go into the output as they
-// are where the stream allows (Auto), never (Never), or the mix fails where one cannot
-// (Always).
+// Copy: each clip's video packets between its transitions, and its sound packets heard
+// from it alone, go into the output as they are where the stream allows (Auto), never
+// (Never), or the mix fails where one cannot (Always).
 enum class CopyMode { Auto, Never, Always };
 
 struct Rational {
@@ -78,7 +78,7 @@ struct MixSettings {
     std::optional<std::int64_t> audioBitrate;  // bits per second
 
     bool autorotate = true;  // clips turned upright as their display matrix or rotate tag says
-    CopyMode copy = CopyMode::Never;
+    CopyMode copy = CopyMode::Auto;
 
     std::int32_t jobs = 1;  // threads rendering and converting frames
     // Processors this process may run on, bounding each video decoder's own threads;
