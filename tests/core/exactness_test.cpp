@@ -433,8 +433,15 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
                         << name << formNames[form] << " scan over picture, trial " << trial;
                     ASSERT_EQ(got[picture.size()], 0xA5) << name << " wrote past the run, trial " << trial;
                 }
-                run(nullptr);
-                ASSERT_TRUE(std::equal(alone.begin(), alone.end(), got.begin())) << name << " scan alone, trial " << trial;
+                // Over no picture, where the scan-line tone is the picture tone: with that
+                // tone's integer form and without it.
+                for (bool exact : {true, false}) {
+                    if (exact && !found) continue;
+                    tones.pictureIntegers.exact = exact;
+                    run(nullptr);
+                    ASSERT_TRUE(std::equal(alone.begin(), alone.end(), got.begin()))
+                        << name << (exact ? " integer" : " double") << " scan alone, trial " << trial;
+                }
             }
         }
     }

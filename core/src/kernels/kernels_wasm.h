@@ -23,6 +23,15 @@ void scanRunSimd128(std::uint8_t* out, const std::uint8_t* scanRow, const std::i
                     const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
                     std::int32_t rowBytes, std::int32_t pixelBytes, const RunTones& tones);
 
+// A vector constant the compiler cannot see through, for loops to hold in a register:
+// the engine builds each constant from immediates where it is used, several
+// instructions each time, so loops form theirs once before they start.
+inline v128_t heldConstant(v128_t value)
+{
+    volatile v128_t held = value;
+    return held;
+}
+
 // The byte multiplier's constants in every 16-bit lane, formed once per call. The
 // multiplier's c * low >> 16 is taken as (c * (low >> 8) + (c * (low & 255) >> 8)) >> 8,
 // which equals it for bytes c and keeps every product within 16 bits.
