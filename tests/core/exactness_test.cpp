@@ -419,14 +419,18 @@ TEST(PixelRuns, EveryFormMatchesTheToneRules)
                 }
                 // Over a picture with the scan-line tone's checked two-byte form; its nearest
                 // form as counted, and taken even where many values lie near whole numbers
-                // (each of those then evaluated by the rule); and none (the rule's doubles).
+                // (each of those then evaluated by the rule); the fine form alone; and none
+                // (the rule's doubles).
                 const ScanToneIntegers nearest = nearWholeCounted(nearestScanToneIntegers(family, f));
                 ScanToneIntegers everywhere = nearest;
                 everywhere.mostlyOffWhole = everywhere.close;
-                const ScanToneIntegers forms[] = {tones.scanIntegers, nearest, everywhere,
-                                                  ScanToneIntegers{false, false, false, 0, 0, 0, 0}};
-                const char* const formNames[] = {" checked", " nearest", " nearest everywhere", " double"};
-                for (int form = 0; form < 4; ++form) {
+                ScanToneIntegers fineAlone = nearest;
+                fineAlone.exact = false;
+                fineAlone.mostlyOffWhole = false;
+                const ScanToneIntegers forms[] = {tones.scanIntegers, nearest, everywhere, fineAlone,
+                                                  ScanToneIntegers{false, false, false, 0, 0, 0, 0, {false, 0, 0, 0}}};
+                const char* const formNames[] = {" checked", " nearest", " nearest everywhere", " fine", " double"};
+                for (int form = 0; form < 5; ++form) {
                     tones.scanIntegers = forms[form];
                     run(picRow.data());
                     ASSERT_TRUE(std::equal(over.begin(), over.end(), got.begin()))

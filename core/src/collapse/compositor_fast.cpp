@@ -210,7 +210,7 @@ void composeRows(const KernelSet& kernels, ToneTableSet* tables, const WorkArea&
     // The scan-line tones over no picture, and over a picture as the two-byte integer form,
     // for the sets that take them.
     ScanAloneToneTable scanAlone;
-    ScanToneIntegers scanIntegers{false, false, false, 0, 0, 0, 0};
+    ScanToneIntegers scanIntegers{false, false, false, 0, 0, 0, 0, {false, 0, 0, 0}};
     if (kernels.takesScanIntegers) {
         fillScanAloneTones(tone, rows.terms.factors, scanAlone);
         scanIntegers = kernels.scanToneIntegers(tone, rows.terms.factors);

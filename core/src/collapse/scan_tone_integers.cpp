@@ -5,20 +5,29 @@
 namespace tubeoff {
 
 namespace {
-constexpr double kUnit = 1073741824.0;  // 2^30
+constexpr double kUnit = 1073741824.0;      // 2^30
+constexpr double kFineUnit = 35184372088832.0;  // 2^45
 constexpr std::int64_t kOffsetLimit = std::int64_t{1} << 39;
 
-// value * 2^30 rounded, for 0 <= value < limit <= 256; false where it is not. Taken
-// apart into two 32-bit conversions, which 32-bit x86 makes without the x87 unit.
+// value * unit rounded (half up), for 0 <= value < limit, limit * unit <= 2^53; false
+// where it is not. Taken apart into two 32-bit conversions, which 32-bit x86 makes
+// without the x87 unit.
+bool rounded(double value, double limit, double unit, std::int64_t& out)
+{
+    constexpr double kPart = 16777216.0;  // 2^24
+    const double scaled = value * unit;   // exact: unit is a power of two
+    // Rounded, it stays below limit * unit (below 2^53, where that less a half is that).
+    if (!(scaled >= 0.0 && scaled < limit * unit - 0.5)) return false;
+    const auto high = static_cast<std::int32_t>(scaled / kPart);  // below 2^29
+    const double rest = scaled - high * kPart;                     // exact: below 2^24
+    const auto low = static_cast<std::int32_t>(rest + 0.5);        // exact sum: below 2^25
+    out = std::int64_t{high} * 16777216 + low;
+    return true;
+}
+
 bool rounded(double value, double limit, std::int64_t& out)
 {
-    constexpr double kPart = 65536.0;
-    const double scaled = value * kUnit + 0.5;
-    if (!(scaled >= 0.0 && scaled < limit * kUnit)) return false;
-    const auto high = static_cast<std::int32_t>(scaled / kPart);           // below 2^22
-    const auto low = static_cast<std::int32_t>(scaled - high * kPart);     // exact: below 2^16
-    out = std::int64_t{high} * 65536 + low;
-    return true;
+    return rounded(value, limit, kUnit, out);
 }
 
 // The offsets c * scale + under * underScale + offset may take for the bytes of the
@@ -54,9 +63,14 @@ ScanToneIntegers nearestScanToneIntegers(ToneFamily family, const ToneFactors& f
                        rounded(dimming ? f.keep * f.half : 0.5 * f.underWeight, 1.0, underScale) &&
                        rounded(dimming ? 0.0 : f.lift + f.lift * f.underWeight, 256.0, offset) &&
                        rounded(dimming ? 0.0 : f.lift, 256.0, aloneOffset);
-    if (!close) return ScanToneIntegers{false, false, false, 0, 0, 0, 0};
+    FineScanToneIntegers fine{false, 0, 0, 0};
+    fine.close = rounded(dimming ? f.keep : 0.5, 1.0, kFineUnit, fine.scale) &&
+                 rounded(dimming ? f.keep * f.half : 0.5 * f.underWeight, 1.0, kFineUnit, fine.underScale) &&
+                 rounded(dimming ? 0.0 : f.lift + f.lift * f.underWeight, 256.0, kFineUnit, fine.offset);
+    if (!fine.close) fine = FineScanToneIntegers{false, 0, 0, 0};
+    if (!close) return ScanToneIntegers{false, false, false, 0, 0, 0, 0, fine};
     return ScanToneIntegers{false, true, false, static_cast<std::int32_t>(scale), static_cast<std::int32_t>(underScale),
-                            offset, aloneOffset};
+                            offset, aloneOffset, fine};
 }
 
 ScanToneIntegers nearWholeCounted(const ScanToneIntegers& nearest)
@@ -92,7 +106,7 @@ ScanToneIntegers findScanToneIntegers(ToneFamily family, const ToneFactors& f)
     const bool exact = over.lowest <= over.highest && alone.lowest <= alone.highest && over.lowest >= 0 &&
                        alone.lowest >= 0 && over.lowest < kOffsetLimit && alone.lowest < kOffsetLimit;
     if (!exact) return nearWholeCounted(nearest);
-    return ScanToneIntegers{true, true, true, nearest.scale, nearest.underScale, over.lowest, alone.lowest};
+    return ScanToneIntegers{true, true, true, nearest.scale, nearest.underScale, over.lowest, alone.lowest, nearest.fine};
 }
 
 }  // namespace tubeoff

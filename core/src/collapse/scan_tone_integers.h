@@ -13,6 +13,13 @@
 // fraction lies at least 2^-15 from a whole number; the loops evaluate the rule itself for
 // the few components where it does not (near simple fractions of the stage time, where
 // the table check fails, rounding decides those).
+//
+// Near those fractions most values lie within 2^-21 of whole numbers yet clear of them by
+// far more than the rule's rounding: a fine form, the same sum with 45 fraction bits in
+// three 15-bit halves, tells them apart. Its value lies within 2^-36 of the tone's real
+// value, so its whole part is the rule's byte wherever its fraction lies at least 2^-30
+// from a whole number; only pairs whose real value sits on a whole number to within the
+// rule's own rounding (a handful a frame) are left for the rule.
 #include <cstdint>
 
 #include "collapse/shapes.h"
@@ -22,6 +29,16 @@ namespace tubeoff {
 
 inline constexpr int kScanToneShift = 30;
 inline constexpr int kScanToneHalfBits = 15;
+inline constexpr int kFineScanToneShift = 45;
+
+// c * scale + under * underScale + offset in units of 2^-45 (the fine form; no picture
+// under a pixel takes the tone table instead).
+struct FineScanToneIntegers {
+    bool close;                // rounded from the tone; false where out of reach, as the coarse form's
+    std::int64_t scale;        // below 2^45
+    std::int64_t underScale;   // below 2^45
+    std::int64_t offset;       // below 2^53
+};
 
 struct ScanToneIntegers {
     bool exact;                // checked: every byte as it stands
@@ -31,9 +48,10 @@ struct ScanToneIntegers {
     std::int32_t underScale;   // per unit of the byte under it, below 2^30
     std::int64_t offset;       // over a picture sample, 0 <= offset < 2^39
     std::int64_t aloneOffset;  // over no picture
+    FineScanToneIntegers fine; // the same tone rounded at 2^-45, whatever the strength above
 };
 
-// The rounded form of a frame's tone, the start of every finder; close is false where the
+// The rounded form of a frame's tone (and its fine form), the start of every finder; close is false where the
 // coefficients are out of reach (the dimming factor 1 of a stage time below 2^-53).
 // Whether it is mostly off whole numbers is left for nearWholeCounted to say.
 ScanToneIntegers nearestScanToneIntegers(ToneFamily family, const ToneFactors& f);
@@ -73,6 +91,28 @@ inline bool integerScanNearWhole(std::int32_t value)
 {
     constexpr std::int32_t fraction = (1 << (kScanToneShift - kScanToneHalfBits)) - 1;
     const std::int32_t top = value & fraction;
+    return top == 0 || top == fraction;
+}
+
+// The fine form's value for c over under: below 2^54, the sum the vector loops form in
+// three 15-bit halves with their carries, exactly.
+inline std::int64_t fineScanValue(const FineScanToneIntegers& form, std::uint8_t c, std::int32_t under)
+{
+    return std::int64_t{c} * form.scale + std::int64_t{under} * form.underScale + form.offset;
+}
+
+// Its byte: the whole part, saturated at 255.
+inline std::uint8_t fineScanByte(std::int64_t value)
+{
+    const std::int64_t whole = value >> kFineScanToneShift;
+    return static_cast<std::uint8_t>(whole > 255 ? 255 : whole);
+}
+
+// Whether its fraction lies within 2^-30 of a whole number, where the rule decides.
+inline bool fineScanNearWhole(std::int64_t value)
+{
+    constexpr std::int64_t fraction = (std::int64_t{1} << (kFineScanToneShift - kScanToneHalfBits)) - 1;
+    const std::int64_t top = (value >> kScanToneHalfBits) & fraction;
     return top == 0 || top == fraction;
 }
 

@@ -317,6 +317,172 @@ TARGET inline __m512i tonesOfGroup(__m512i scan, __m512i under, const Tones& ton
     return out;
 }
 
+// The fine two-byte form (collapse/scan_tone_integers.h) on a whole group: sixteen pairs
+// of bytes at a time as 32-bit lanes (one byte permute lays the scan-line byte in the low
+// and the byte under it in the high 16 bits), the value in three 15-bit halves, and the
+// whole parts back into the group's layout by two more permutes. A component whose value
+// lies near a whole number is evaluated by the rule; where more than a few of a group's
+// do, the whole group is, by the rule's doubles.
+// Where each byte of sixteen pairs comes from (pairIndex: scan-line bytes 0..63 and the
+// bytes under them 64..127, the other two bytes of each lane zero) and where each whole
+// part goes back (bytes: lane i of two vectors of lanes, low byte); the lanes of colour
+// components in a group of pixels of 3 and 4 bytes.
+struct PairLayout {
+    alignas(64) std::uint8_t index[4][64];
+    alignas(64) std::uint8_t bytes[64];
+    std::uint64_t componentLanes[2];
+
+    constexpr PairLayout() : index(), bytes(), componentLanes()
+    {
+        for (int q = 0; q < 4; ++q) {
+            for (int i = 0; i < 16; ++i) {
+                index[q][4 * i] = static_cast<std::uint8_t>(16 * q + i);
+                index[q][4 * i + 2] = static_cast<std::uint8_t>(64 + 16 * q + i);
+            }
+        }
+        for (int b = 0; b < 64; ++b) bytes[b] = static_cast<std::uint8_t>(b % 32 < 16 ? 4 * (b % 16) : 64 + 4 * (b % 16));
+        for (int p = 0; p < 2; ++p) {
+            const int pixelBytes = kPackedPixelBytes + p;
+            for (int j = 0; j < pixelBytes * kGroup; ++j) {
+                if (j % pixelBytes < 3) componentLanes[p] |= std::uint64_t{1} << j;
+            }
+        }
+    }
+};
+constexpr PairLayout kPairLayout{};
+
+template <int P, ToneFamily F>
+struct FineFormVectors {
+    __m512i scales[3];   // per half, lowest first
+    __m512i offsets[3];
+    __m512i pairIndex[4];
+    __m512i byteIndex;
+    __m512i half;
+    __m512i saturated;
+    __m512i fractionBits;
+    __m512i unit;
+    __mmask64 componentLanes;  // lanes of colour components (not a fourth, opaque byte)
+    bool zeroPairExact;        // a pair of zero bytes takes the form's byte as it stands
+    FineScanToneIntegers form;
+    ToneRuleVectors<F> rule;
+
+    static constexpr int kQuarters = P;  // sixteen components each: 3 or 4 per group
+    static constexpr int kFewNear = 4;
+
+    TARGET static FineFormVectors make(const FineScanToneIntegers& form, const ToneFactors& f)
+    {
+        FineFormVectors v;
+        constexpr std::int64_t mask = (1 << kScanToneHalfBits) - 1;
+        for (int k = 0; k < 3; ++k) {
+            const int shift = k * kScanToneHalfBits;
+            const auto scan = static_cast<std::uint32_t>(form.scale >> shift & mask);
+            const auto under = static_cast<std::uint32_t>(form.underScale >> shift & mask);
+            v.scales[k] = _mm512_set1_epi32(static_cast<std::int32_t>(under << 16 | scan));
+            const std::int64_t offsetPart = k < 2 ? form.offset >> shift & mask : form.offset >> shift;
+            v.offsets[k] = _mm512_set1_epi32(static_cast<std::int32_t>(offsetPart));
+        }
+        for (int q = 0; q < 4; ++q) v.pairIndex[q] = load64(kPairLayout.index[q]);
+        v.byteIndex = load64(kPairLayout.bytes);
+        v.half = _mm512_set1_epi32(static_cast<std::int32_t>(mask));
+        v.saturated = _mm512_set1_epi32(255);
+        v.fractionBits = _mm512_set1_epi32((1 << (kFineScanToneShift - kScanToneHalfBits)) - 2);
+        v.unit = _mm512_set1_epi32(1);
+        v.componentLanes = kPairLayout.componentLanes[P - kPackedPixelBytes];
+        v.zeroPairExact = fineScanByte(fineScanValue(form, 0, 0)) == ToneRuleVectors<F>::make(f).one(0, 0);
+        v.form = form;
+        v.rule = ToneRuleVectors<F>::make(f);
+        return v;
+    }
+
+    TARGET __m512i pairs(__m512i scan, __m512i under, int q) const
+    {
+        return _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, scan, pairIndex[q], under);
+    }
+
+    // Sixteen components' whole parts (saturated, in 32-bit lanes) and the mask of those
+    // that lie near a whole number.
+    TARGET __m512i quarter(__m512i scan, __m512i under, int q, __mmask16& near) const
+    {
+        const __m512i pair = pairs(scan, under, q);
+        __m512i m[3];
+        for (int k = 0; k < 3; ++k) {
+            m[k] = _mm512_madd_epi16(pair, scales[k]);
+            if (F == ToneFamily::Whitening) m[k] = _mm512_add_epi32(m[k], offsets[k]);
+        }
+        const __m512i t1 = _mm512_add_epi32(m[1], _mm512_srli_epi32(m[0], kScanToneHalfBits));
+        const __m512i t2 = _mm512_add_epi32(m[2], _mm512_srli_epi32(t1, kScanToneHalfBits));
+        // The fraction's top 30 bits: t2's low 15 above t1's; near where they are all 0 or
+        // all 1, that is where one more makes them 0 or 1.
+        const __m512i top = _mm512_ternarylogic_epi32(_mm512_slli_epi32(t2, kScanToneHalfBits), t1, half, 0xF8);
+        near = _mm512_testn_epi32_mask(_mm512_add_epi32(top, unit), fractionBits);
+        return _mm512_min_epu32(_mm512_srli_epi32(t2, kFineScanToneShift - 2 * kScanToneHalfBits), saturated);
+    }
+
+    TARGET __m512i group(__m512i scan, __m512i under) const
+    {
+        __mmask16 near[4] = {0, 0, 0, 0};
+        const __m512i w0 = quarter(scan, under, 0, near[0]);
+        const __m512i w1 = quarter(scan, under, 1, near[1]);
+        const __m512i w2 = quarter(scan, under, 2, near[2]);
+        const __m512i w3 = kQuarters == 4 ? quarter(scan, under, 3, near[3]) : _mm512_setzero_si512();
+        const __m512i low = _mm512_permutex2var_epi8(w0, byteIndex, w1);
+        const __m512i high = _mm512_permutex2var_epi8(w2, byteIndex, w3);
+        const __m512i bytes = _mm512_inserti64x4(low, _mm512_castsi512_si256(high), 1);
+        if (_mm512_kortestz(_mm512_kor(near[0], near[1]), _mm512_kor(near[2], near[3]))) return bytes;
+        return withNearOnes(scan, under, bytes, near);
+    }
+
+    // The group's bytes with its components near whole numbers given by the rule: one at
+    // a time, or all by the rule's doubles where there are many. Pairs of zero bytes
+    // (black on black) keep the form's byte where that is the rule's.
+    TARGET __m512i withNearOnes(__m512i scan, __m512i under, __m512i bytes, const __mmask16* near) const
+    {
+        std::uint64_t nearLanes = 0;
+        for (int q = 0; q < kQuarters; ++q) {
+            __mmask16 lanes = near[q];
+            if (zeroPairExact) {
+                const __m512i pair = pairs(scan, under, q);
+                lanes &= _mm512_test_epi32_mask(pair, pair);
+            }
+            nearLanes |= std::uint64_t{lanes} << (16 * q);
+        }
+        nearLanes &= componentLanes;
+        if (nearLanes == 0) return bytes;
+        if (__builtin_popcountll(nearLanes) > kFewNear) return tonesOfGroup<P>(scan, under, rule);
+        alignas(64) std::uint8_t c[64];
+        alignas(64) std::uint8_t u[64];
+        alignas(64) std::uint8_t out[64];
+        _mm512_store_si512(c, scan);
+        _mm512_store_si512(u, under);
+        _mm512_store_si512(out, bytes);
+        for (std::uint64_t rest = nearLanes; rest != 0; rest &= rest - 1) {
+            const int j = __builtin_ctzll(rest);
+            out[j] = rule.one(c[j], u[j]);
+        }
+        return _mm512_load_si512(out);
+    }
+
+    std::uint8_t one(std::uint8_t scan, std::uint8_t under) const
+    {
+        const std::int64_t value = fineScanValue(form, scan, under);
+        return fineScanNearWhole(value) ? rule.one(scan, under) : fineScanByte(value);
+    }
+};
+
+// The tones of a whole group: sixteen components at a time, or by the fine form's own
+// group step.
+template <int P, typename Tones>
+TARGET inline __m512i groupTones(__m512i scan, __m512i under, const Tones& tones)
+{
+    return tonesOfGroup<P>(scan, under, tones);
+}
+
+template <int P, int Q, ToneFamily F>
+TARGET inline __m512i groupTones(__m512i scan, __m512i under, const FineFormVectors<Q, F>& tones)
+{
+    return tones.group(scan, under);
+}
+
 // Scan-line pixels over picture samples, toned by tones (sixteen components at a time,
 // or one).
 template <int P, typename Tones>
@@ -332,7 +498,7 @@ TARGET void scanOverRun(std::uint8_t* out, const std::uint8_t* scanRow, const st
         __m512i under;
         if (picker.pick(scanRow, scanOffsets + i, n, rowBytes, scan) &&
             picker.pick(picRow, picOffsets + i, n, rowBytes, under)) {
-            writer.store(out, tonesOfGroup<P>(scan, under, tones), n);
+            writer.store(out, groupTones<P>(scan, under, tones), n);
             continue;
         }
         std::uint8_t* o = out;
@@ -361,6 +527,14 @@ TARGET void ruleScanRun(std::uint8_t* out, const std::uint8_t* scanRow, const st
     scanOverRun<P>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, ToneRuleVectors<F>::make(f));
 }
 
+template <int P, ToneFamily F>
+TARGET void fineScanRun(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_t* scanOffsets,
+                        const std::uint8_t* picRow, const std::int32_t* picOffsets, std::int32_t count,
+                        std::int32_t rowBytes, const FineScanToneIntegers& form, const ToneFactors& f)
+{
+    scanOverRun<P>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, FineFormVectors<P, F>::make(form, f));
+}
+
 template <int P>
 void pictureRunOf(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* offsets, std::int32_t count,
                   std::int32_t rowBytes, const RunTones& tones)
@@ -383,6 +557,12 @@ void scanRunOf(std::uint8_t* out, const std::uint8_t* scanRow, const std::int32_
     } else if (form.mostlyOffWhole) {
         integerScanRun<P, ToneFamily::Whitening>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, form,
                                                  tones.factors);
+    } else if (form.fine.close && dimming) {
+        fineScanRun<P, ToneFamily::Dimming>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, form.fine,
+                                            tones.factors);
+    } else if (form.fine.close) {
+        fineScanRun<P, ToneFamily::Whitening>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, form.fine,
+                                              tones.factors);
     } else if (dimming) {
         ruleScanRun<P, ToneFamily::Dimming>(out, scanRow, scanOffsets, picRow, picOffsets, count, rowBytes, tones.factors);
     } else {

@@ -83,7 +83,7 @@ TARGET ScanToneIntegers find(const ToneFactors& f, const ScanToneIntegers& scale
     const bool exact = lowest <= highest && alone.lowest <= alone.highest && lowest >= 0 && alone.lowest >= 0 &&
                        lowest < kOffsetLimit && alone.lowest < kOffsetLimit;
     if (!exact) return nearWholeCounted(scales);
-    return ScanToneIntegers{true, true, true, scales.scale, scales.underScale, lowest, alone.lowest};
+    return ScanToneIntegers{true, true, true, scales.scale, scales.underScale, lowest, alone.lowest, scales.fine};
 }
 
 #undef TARGET
