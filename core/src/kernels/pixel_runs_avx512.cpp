@@ -81,7 +81,7 @@ struct Picker {
         const __m512i rel = _mm512_maskz_sub_epi32(lanes, at, _mm512_set1_epi32(first));
         const __m512i index = _mm512_add_epi8(_mm512_permutexvar_epi8(offsetByte, rel), place);
         const std::uint8_t* from = row + first;
-        const std::int64_t left = std::int64_t{rowBytes} - first;
+        const std::int32_t left = rowBytes - first;  // both offsets into the row: no overflow
         __m512i low;
         __m512i high;
         // The row is read once, from main memory where the frame is cold: its bytes a few
@@ -362,6 +362,7 @@ struct FineFormVectors {
     __m512i fractionBits;
     __m512i unit;
     __mmask64 componentLanes;  // lanes of colour components (not a fourth, opaque byte)
+    __mmask64 evenBytes;       // the bytes of each lane's two 16-bit halves that hold a byte
     bool zeroPairExact;        // a pair of zero bytes takes the form's byte as it stands
     FineScanToneIntegers form;
     ToneRuleVectors<F> rule;
@@ -388,6 +389,7 @@ struct FineFormVectors {
         v.fractionBits = _mm512_set1_epi32((1 << (kFineScanToneShift - kScanToneHalfBits)) - 2);
         v.unit = _mm512_set1_epi32(1);
         v.componentLanes = kPairLayout.componentLanes[P - kPackedPixelBytes];
+        v.evenBytes = 0x5555555555555555ull;
         v.zeroPairExact = fineScanByte(fineScanValue(form, 0, 0)) == ToneRuleVectors<F>::make(f).one(0, 0);
         v.form = form;
         v.rule = ToneRuleVectors<F>::make(f);
@@ -396,7 +398,7 @@ struct FineFormVectors {
 
     TARGET __m512i pairs(__m512i scan, __m512i under, int q) const
     {
-        return _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, scan, pairIndex[q], under);
+        return _mm512_maskz_permutex2var_epi8(evenBytes, scan, pairIndex[q], under);
     }
 
     // Sixteen components' whole parts (saturated, in 32-bit lanes) and the mask of those
