@@ -118,25 +118,28 @@ struct ByteTable {
 };
 
 // Writes n pixels of P bytes from their component bytes; a fourth byte is made opaque.
-// The mask of a whole group is formed once (a 64-bit mask costs a 32-bit build several
-// instructions and a trip through memory).
+// A whole group of three-byte pixels is written as 32 and 16 bytes, without a mask: a
+// 64-bit mask costs a 32-bit build a trip through memory that the processor cannot
+// forward to the store.
 template <int P>
 struct PixelStore {
     __m512i opaque;
-    __mmask64 wholeGroup;
 
     TARGET static PixelStore make()
     {
-        return PixelStore{_mm512_set1_epi32(kOpaqueLane), firstBytes(std::int64_t{P} * kGroup)};
+        return PixelStore{_mm512_set1_epi32(kOpaqueLane)};
     }
 
     TARGET void store(std::uint8_t* out, __m512i bytes, int n) const
     {
         if constexpr (P == kOpaquePixelBytes) bytes = _mm512_or_si512(bytes, opaque);
-        if (n == kGroup && P == kOpaquePixelBytes) {
+        if (n != kGroup) {
+            _mm512_mask_storeu_epi8(out, firstBytes(std::int64_t{P} * n), bytes);
+        } else if constexpr (P == kOpaquePixelBytes) {
             _mm512_storeu_si512(out, bytes);
         } else {
-            _mm512_mask_storeu_epi8(out, n == kGroup ? wholeGroup : firstBytes(std::int64_t{P} * n), bytes);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(bytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm512_extracti32x4_epi32(bytes, 2));
         }
     }
 };
@@ -389,7 +392,9 @@ struct FineFormVectors {
         v.fractionBits = _mm512_set1_epi32((1 << (kFineScanToneShift - kScanToneHalfBits)) - 2);
         v.unit = _mm512_set1_epi32(1);
         v.componentLanes = kPairLayout.componentLanes[P - kPackedPixelBytes];
-        v.evenBytes = 0x5555555555555555ull;
+        // Formed by an instruction, not as a constant, which a 32-bit build would write
+        // to memory as two halves and read back whole on every step.
+        v.evenBytes = _mm512_movepi8_mask(_mm512_set1_epi16(0x0080));
         v.zeroPairExact = fineScanByte(fineScanValue(form, 0, 0)) == ToneRuleVectors<F>::make(f).one(0, 0);
         v.form = form;
         v.rule = ToneRuleVectors<F>::make(f);
