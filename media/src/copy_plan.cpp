@@ -115,11 +115,12 @@ const char* matchingEncoder(AVCodecID codec)
 }
 
 // Whether the output container (FFmpeg's muxer name) takes a copied stream of codec:
-// MP4/MOV and Matroska, and WebM for VP9.
+// MP4/MOV and Matroska, WebM for VP9, M4V (FFmpeg's "ipod") for H.264.
 bool containerTakes(const std::string& container, AVCodecID codec)
 {
     const auto named = [&container](const char* name) { return container.find(name) != std::string::npos; };
     if (named("mp4") || named("mov") || named("matroska")) return true;
+    if (codec == AV_CODEC_ID_H264 && named("ipod")) return true;
     return codec == AV_CODEC_ID_VP9 && named("webm");
 }
 

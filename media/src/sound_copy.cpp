@@ -91,7 +91,7 @@ std::string outputMismatch(const AVOutputFormat& container, const AVCodecContext
     }
     const std::string name = container.name;
     if (name.find("mp4") != std::string::npos || name.find("mov") != std::string::npos ||
-        name.find("matroska") != std::string::npos) {
+        name.find("ipod") != std::string::npos || name.find("matroska") != std::string::npos) {
         return "";
     }
     return "AAC sound is not copied into the " + name + " container";

@@ -133,6 +133,7 @@ TEST(MixCopy, MatchingClipsKeepTheirPacketsAndTheEncodedSpanJoinsThem)
     const CopiedMix cases[] = {
         {"H.264 in MP4", "a.mp4", "b.mp4", "out.mp4", {}, CopiedMix::kTransition},
         {"H.264 in Matroska", "a.mkv", "b.mkv", "out.mkv", {}, CopiedMix::kTransition},
+        {"H.264 in M4V", "a.mp4", "b.mp4", "out.m4v", {}, CopiedMix::kTransition},
         {"H.264 with B-frames in Matroska", "a_bframes.mkv", "b_bframes.mkv", "out.mkv", {"--crf", "18"},
          CopiedMix::kCopied},
         {"H.264 with B-frames, Matroska clips into MP4", "a_bframes.mkv", "b_bframes.mkv", "out.mp4",
