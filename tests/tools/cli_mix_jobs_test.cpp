@@ -89,7 +89,7 @@ TEST(MixJobs, OneProcessorAndManyMakeTheSameFrames)
     const std::string b = madeClip("ordered_b.mp4", makeReorderedClip);
     ScratchFolder folder;
     const std::vector<std::string> mix = {"mix", a, b, "-o", "out.mkv", "--vcodec", "ffv1", "--pix-fmt", "bgr0",
-                                          "--duration", "1", "-v", "-y"};
+                                          "--copy", "never", "--duration", "1", "-v", "-y"};
     const RunResult many = runTubeoff(mix, folder.path());
     ASSERT_EQ(many.exitCode, 0) << many.err;
     if (reportedJobs(many) < 2) GTEST_SKIP() << "fewer than two processors here: " << many.err.substr(0, 200);
