@@ -285,7 +285,8 @@ bool SoundWriter::writeCopied(Segment& segment, std::int64_t until)
             packet_->flags &= ~AV_PKT_FLAG_DISCARD;
             packet_->pts = position;
             packet_->dts = position;
-            packet_->duration = frameSamples_;
+            // The packet the output ends in lasts to the end, as the encoder's last would.
+            packet_->duration = std::min<std::int64_t>(frameSamples_, track_.total() - position);
             packet_->pos = -1;
             muxer_.writeSoundPacket(*packet_);
         }
