@@ -32,12 +32,30 @@ inline double pictureTone(ToneFamily family, const ToneFactors& f, double c)
     return addClamp(c * 0.5, f.lift);
 }
 
+// The scan-line tone is a sum of two terms, one of the scan-line component c and one of
+// the picture-layer value p under it, capped at 255 in the whitening family; the terms
+// apart let a table be filled a row at a time.
+inline double scanOwnTerm(ToneFamily family, const ToneFactors& f, double c)
+{
+    return family == ToneFamily::Dimming ? c * f.keep : addClamp(c * 0.5, f.lift);
+}
+
+inline double scanUnderTerm(ToneFamily family, const ToneFactors& f, double p)
+{
+    return family == ToneFamily::Dimming ? p * f.half : p * f.underWeight;
+}
+
+inline double scanSum(ToneFamily family, double own, double under)
+{
+    const double sum = own + under;
+    if (family == ToneFamily::Dimming) return sum;
+    return sum >= 255.0 ? 255.0 : sum;
+}
+
 // Scan-line tone of component c over the picture-layer value p of the same component.
 inline double scanTone(ToneFamily family, const ToneFactors& f, double c, double p)
 {
-    if (family == ToneFamily::Dimming) return c * f.keep + p * f.half;
-    const double sum = addClamp(c * 0.5, f.lift) + p * f.underWeight;
-    return sum >= 255.0 ? 255.0 : sum;
+    return scanSum(family, scanOwnTerm(family, f, c), scanUnderTerm(family, f, p));
 }
 
 }  // namespace tubeoff
