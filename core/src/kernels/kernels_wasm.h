@@ -39,7 +39,8 @@ struct MultiplierLanes {
     v128_t high;
     v128_t lowHigh;  // low >> 8
     v128_t lowLow;   // low & 255
-    v128_t threshold;
+    v128_t threshold;  // biased by 128, for a signed comparison
+    v128_t bias;       // 128 in every byte
 };
 
 inline MultiplierLanes multiplierLanes(const ByteMultiplier& m)
@@ -47,7 +48,8 @@ inline MultiplierLanes multiplierLanes(const ByteMultiplier& m)
     return MultiplierLanes{wasm_i16x8_splat(static_cast<std::int16_t>(m.high)),
                            wasm_i16x8_splat(static_cast<std::int16_t>(m.low >> 8)),
                            wasm_i16x8_splat(static_cast<std::int16_t>(m.low & 0xFF)),
-                           wasm_u8x16_splat(m.threshold)};
+                           wasm_i8x16_splat(static_cast<std::int8_t>(m.threshold ^ 0x80)),
+                           heldConstant(wasm_i8x16_splat(static_cast<std::int8_t>(0x80)))};
 }
 
 // multipliedByte of eight bytes held in 16-bit lanes, as 16-bit values (up to 525; the
@@ -64,7 +66,9 @@ inline v128_t multipliedSixteen(v128_t c, const MultiplierLanes& m)
 {
     const v128_t values = wasm_u8x16_narrow_i16x8(multipliedLanes(wasm_u16x8_extend_low_u8x16(c), m),
                                                   multipliedLanes(wasm_u16x8_extend_high_u8x16(c), m));
-    return wasm_v128_or(values, wasm_u8x16_gt(c, m.threshold));
+    // c > threshold as bytes without sign is the same comparison of both biased by 128
+    // with sign, which the processor has as one instruction.
+    return wasm_v128_or(values, wasm_i8x16_gt(wasm_v128_xor(c, m.bias), m.threshold));
 }
 
 // Appends the WebAssembly SIMD set.
