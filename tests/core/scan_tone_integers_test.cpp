@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,9 +156,10 @@ TEST(ScanToneIntegers, FineFormGivesTheRuleOffWholeNumbersAndFewLieNearThem)
     }
 }
 
-// Every set whose scan-line runs take the two-byte forms, given the fine form alone, on a
-// row whose components hold every pair of bytes (scan-line byte, byte under it), at the
-// stage times above, both families and both pixel sizes.
+// Every set's scan-line runs, given the fine form alone (the sets that take no two-byte
+// form tone by their tables or doubles), on a row whose components hold every pair of
+// bytes (scan-line byte, byte under it), at the stage times above, both families and
+// both pixel sizes.
 TEST(ScanToneIntegers, FineScanRunsGiveEveryPairTheRulesByte)
 {
     for (const std::int32_t pixelBytes : {kPackedPixelBytes, kOpaquePixelBytes}) {
@@ -166,6 +168,7 @@ TEST(ScanToneIntegers, FineScanRunsGiveEveryPairTheRulesByte)
         std::vector<std::uint8_t> scanRow(bytes, 0);
         std::vector<std::uint8_t> picRow(bytes, 0);
         std::vector<std::int32_t> offsets(static_cast<std::size_t>(pixels));
+        const auto scanTable = std::make_unique<ScanToneTable>();
         for (std::int32_t i = 0; i < pixels; ++i) {
             offsets[static_cast<std::size_t>(i)] = pixelBytes * i;
             for (int k = 0; k < 3; ++k) {
@@ -175,7 +178,6 @@ TEST(ScanToneIntegers, FineScanRunsGiveEveryPairTheRulesByte)
             }
         }
         for (const KernelSet* kernels : runnableKernelSets()) {
-            if (!kernels->takesScanIntegers) continue;
             for (ToneFamily family : {ToneFamily::Dimming, ToneFamily::Whitening}) {
                 for (double s : stageTimes()) {
                     SCOPED_TRACE(::testing::Message() << kernels->name << " " << nameOf(family) << " s " << s << ", "
@@ -185,12 +187,13 @@ TEST(ScanToneIntegers, FineScanRunsGiveEveryPairTheRulesByte)
                     ScanAloneToneTable aloneTable;
                     fillPictureTones(family, f, pictureTable);
                     fillScanAloneTones(family, f, aloneTable);
+                    fillScanTones(family, f, *scanTable);  // for the sets that look tones up
                     ScanToneIntegers form = nearestScanToneIntegers(family, f);
                     if (!form.fine.close) continue;
                     form.exact = false;
                     form.mostlyOffWhole = false;
-                    const RunTones tones{family,   f,    findPictureToneIntegers(family, pictureTable), &pictureTable,
-                                         nullptr, form, &aloneTable};
+                    const RunTones tones{family,          f,    findPictureToneIntegers(family, pictureTable),
+                                         &pictureTable,   scanTable.get(), form, &aloneTable};
                     std::vector<std::uint8_t> got(bytes, 0);
                     kernels->scanRun(got.data(), scanRow.data(), offsets.data(), picRow.data(), offsets.data(), pixels,
                                      pixelBytes * pixels, pixelBytes, tones);
