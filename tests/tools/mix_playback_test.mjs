@@ -217,30 +217,50 @@ function playToTheEnd(file) {
   }, `${origin}/${file}`);
 }
 
-// The picture the page shows at time seconds of file, as R,G,B bytes.
+// The picture the page shows at time seconds of file, as R,G,B bytes. 'seeked' can come
+// before the sought frame is on screen (a loaded machine showed the previous picture), so
+// the page waits for a frame presented at that time and draws until two draws agree.
 async function pageFrame(file, time, [w, h]) {
-  const base64 = await page.evaluate(async ({ src, time, w, h }) => {
+  const base64 = await page.evaluate(async ({ src, time, w, h, frameLength }) => {
     const video = document.querySelector('video');
     if (!video.src.endsWith(src)) {
       video.src = src;
       await new Promise((resolve) => { video.onloadeddata = resolve; });
     }
     video.pause();
+    const presented = new Promise((resolve) => {
+      const check = (now, metadata) => {
+        if (Math.abs(metadata.mediaTime - time) <= frameLength) resolve();
+        else video.requestVideoFrameCallback(check);
+      };
+      video.requestVideoFrameCallback(check);
+      setTimeout(resolve, 5000);
+    });
     await new Promise((resolve, reject) => {
       setTimeout(() => reject(new Error(`no seek to ${time} s`)), 20000);
       video.onseeked = resolve;
       video.currentTime = time;
     });
+    await presented;
     const canvas = document.querySelector('canvas');
     canvas.width = w;
     canvas.height = h;
     const context = canvas.getContext('2d', { willReadFrequently: true });
-    context.drawImage(video, 0, 0, w, h);
-    const rgba = context.getImageData(0, 0, w, h).data;
+    const draw = () => {
+      context.drawImage(video, 0, 0, w, h);
+      return context.getImageData(0, 0, w, h).data;
+    };
+    let rgba = draw();
+    for (let tries = 0; tries < 20; ++tries) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      const again = draw();
+      if (again.every((value, i) => value === rgba[i])) break;
+      rgba = again;
+    }
     let text = '';
     for (let p = 0; p < rgba.length; p += 4) text += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
     return btoa(text);
-  }, { src: `${origin}/${file}`, time, w, h });
+  }, { src: `${origin}/${file}`, time, w, h, frameLength: 1 / fps });
   return Buffer.from(base64, 'base64');
 }
 
