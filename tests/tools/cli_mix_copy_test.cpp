@@ -301,11 +301,7 @@ TEST(MixCopy, ClipsThatCannotBeCopiedAreEncodedAndSaySoOrAreRefusedWithAlways)
         EXPECT_EQ(frameDigests(work.file(c.out), work.path()).size(), kTotal);
 
         ScratchFolder refused;
-        const RunResult always = mix(c.b, c.out, refused.path(), {"--copy", "always"}, c.a);
-        EXPECT_EQ(always.exitCode, 2);
-        EXPECT_NE(always.err.find("--copy always: "), std::string::npos) << always.err;
-        EXPECT_NE(always.err.find(c.because), std::string::npos) << always.err;
-        EXPECT_TRUE(refused.listing().empty());
+        expectRefusedByCopyAlways(mix(c.b, c.out, refused.path(), {"--copy", "always"}, c.a), c.because, refused);
     }
 }
 

@@ -162,11 +162,7 @@ TEST(MixSoundCopy, SoundThatCannotBeCopiedIsEncodedAndSaysSoOrIsRefusedWithAlway
         EXPECT_EQ(decodeErrors(work.file("out.mp4"), work.path()), "");
 
         ScratchFolder refused;
-        const RunResult always = mix("tone_a.mp4", c.b, "out.mp4", refused.path(), "always");
-        EXPECT_EQ(always.exitCode, 2);
-        EXPECT_NE(always.err.find("--copy always: "), std::string::npos) << always.err;
-        EXPECT_NE(always.err.find(c.because), std::string::npos) << always.err;
-        EXPECT_TRUE(refused.listing().empty());
+        expectRefusedByCopyAlways(mix("tone_a.mp4", c.b, "out.mp4", refused.path(), "always"), c.because, refused);
     }
 }
 

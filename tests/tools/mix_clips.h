@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "run_tool.h"
 #include "support/tone_level.h"
 #include "tubeoff/frame_conversion.h"
@@ -190,6 +192,15 @@ inline std::vector<double> probedTimes(const std::string& file, const std::strin
         if (!line.empty()) times.push_back(std::stod(line) * perSecond);
     }
     return times;
+}
+
+// A --copy always run refused: exit 2, the reason said, nothing left in its folder.
+inline void expectRefusedByCopyAlways(const RunResult& run, const std::string& because, const ScratchFolder& folder)
+{
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("--copy always: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(because), std::string::npos) << run.err;
+    EXPECT_TRUE(folder.listing().empty());
 }
 
 }  // namespace tubeoff::testing
