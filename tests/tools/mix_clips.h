@@ -32,6 +32,18 @@ inline void runFfmpeg(const std::vector<std::string>& args, const std::string& f
     if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
 }
 
+// Runs ffmpeg to decode a file: any message it prints at the error level (a damaged
+// stream, a bad timestamp) fails the test, not only a failed exit.
+inline RunResult decodeWithFfmpeg(const std::vector<std::string>& args, const std::string& folder)
+{
+    std::vector<std::string> all = {"-v", "error", "-nostdin", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH, all, folder);
+    if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+    if (!run.err.empty()) throw std::runtime_error("ffmpeg reported errors while decoding: " + run.err);
+    return run;
+}
+
 inline std::string probe(const std::string& file, const std::string& entries, const std::string& folder,
                          const std::string& stream = "v:0")
 {
@@ -72,9 +84,9 @@ struct RawFrames {
 inline RawFrames decodeFrames(const std::string& file, std::int32_t width, std::int32_t height,
                               const std::string& folder)
 {
-    runFfmpeg({"-i", file, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24",
-               "frames.raw"},
-              folder);
+    decodeWithFfmpeg({"-i", file, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
+                      "rgb24", "frames.raw"},
+                     folder);
     RawFrames frames;
     frames.width = width;
     frames.height = height;
@@ -88,13 +100,11 @@ inline std::vector<std::string> frameDigests(const std::string& file, const std:
                                       const std::vector<std::string>& inputOptions = {},
                                       const std::string& filters = "")
 {
-    std::vector<std::string> args = {"-v", "error", "-nostdin"};
-    args.insert(args.end(), inputOptions.begin(), inputOptions.end());
+    std::vector<std::string> args = inputOptions;
     args.insert(args.end(), {"-i", file, "-map", "0:v:0", "-fps_mode", "passthrough"});
     if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
     args.insert(args.end(), {"-f", "framemd5", "-"});
-    const RunResult run = runProgram(TUBEOFF_FFMPEG_PATH, args, folder);
-    if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+    const RunResult run = decodeWithFfmpeg(args, folder);
     std::vector<std::string> digests;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
@@ -135,7 +145,7 @@ inline std::vector<std::uint8_t> renderedPicture(const std::uint8_t* a, const st
 // The first sound stream mixed down to one channel at its own rate.
 inline std::vector<float> decodeSound(const std::string& file, const std::string& folder)
 {
-    runFfmpeg({"-i", file, "-map", "0:a:0", "-ac", "1", "-f", "f32le", "sound.raw"}, folder);
+    decodeWithFfmpeg({"-i", file, "-map", "0:a:0", "-ac", "1", "-f", "f32le", "sound.raw"}, folder);
     const std::vector<std::uint8_t> bytes = readBytes(folder + "/sound.raw");
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
