@@ -114,16 +114,6 @@ const char* matchingEncoder(AVCodecID codec)
     }
 }
 
-// Whether the output container (FFmpeg's muxer name) takes a copied stream of codec:
-// MP4/MOV and Matroska, WebM for VP9, M4V (FFmpeg's "ipod") for H.264.
-bool containerTakes(const std::string& container, AVCodecID codec)
-{
-    const auto named = [&container](const char* name) { return container.find(name) != std::string::npos; };
-    if (named("mp4") || named("mov") || named("matroska")) return true;
-    if (codec == AV_CODEC_ID_H264 && named("ipod")) return true;
-    return codec == AV_CODEC_ID_VP9 && named("webm");
-}
-
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // Why the clip's stream cannot stand as the output's, or "" when it can.
@@ -280,6 +270,14 @@ void copyPackets(const CopyWindow& window, const std::string& path, AVRational f
         }
         av_packet_unref(packet.get());
     }
+}
+
+bool containerTakes(const std::string& container, AVCodecID codec)
+{
+    const auto named = [&container](const char* name) { return container.find(name) != std::string::npos; };
+    if (named("mp4") || named("mov") || named("matroska")) return true;
+    if ((codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_AAC) && named("ipod")) return true;
+    return codec == AV_CODEC_ID_VP9 && named("webm");
 }
 
 CopyPlan planCopy(const CopyRequest& request)

@@ -65,6 +65,10 @@ struct CopyRequest {
     std::string containerName;
 };
 
+// Whether the output container (FFmpeg's muxer name) takes copied packets of codec:
+// MP4/MOV and Matroska; WebM for VP9; M4V (FFmpeg's "ipod") for H.264 and AAC.
+bool containerTakes(const std::string& container, AVCodecID codec);
+
 // Ends the note on a later clip that is not copied because the first one is not.
 inline constexpr const char* kNotAsTheFirst = ", as the first clip is not";
 

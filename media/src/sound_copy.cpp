@@ -9,6 +9,7 @@
 #include "audio_source.h"
 #include "clip_input.h"
 #include "clip_probe.h"
+#include "copy_plan.h"
 #include "muxer.h"
 
 namespace tubeoff::media {
@@ -62,16 +63,16 @@ ClipSoundPackets readSoundPackets(const SoundCopyClip& clip, int sampleRate, int
             break;
         }
         const auto position = static_cast<std::int64_t>(at);
-        if (!read.positions.empty()) {
-            const std::int64_t expected = read.positions.front() + static_cast<std::int64_t>(read.positions.size()) * frameSamples;
-            if (std::abs(static_cast<double>(position - expected)) > tick + 1.0) {
-                read.onGrid = false;
-                break;
-            }
+        if (read.positions.empty()) {
+            read.positions.push_back(position);
+            continue;
         }
-        read.positions.push_back(read.positions.empty() ? position
-                                                         : read.positions.front() +
-                                                               static_cast<std::int64_t>(read.positions.size()) * frameSamples);
+        const std::int64_t expected = read.positions.front() + static_cast<std::int64_t>(read.positions.size()) * frameSamples;
+        if (std::abs(static_cast<double>(position - expected)) > tick + 1.0) {
+            read.onGrid = false;
+            break;
+        }
+        read.positions.push_back(expected);
     }
     return read;
 }
@@ -90,10 +91,7 @@ std::string outputMismatch(const AVOutputFormat& container, const AVCodecContext
         return std::string("the output's sound is by ") + encoder.codec->name + ", and only AAC by aac is copied";
     }
     const std::string name = container.name;
-    if (name.find("mp4") != std::string::npos || name.find("mov") != std::string::npos ||
-        name.find("ipod") != std::string::npos || name.find("matroska") != std::string::npos) {
-        return "";
-    }
+    if (containerTakes(name, AV_CODEC_ID_AAC)) return "";
     return "AAC sound is not copied into the " + name + " container";
 }
 
