@@ -32,14 +32,10 @@ inline double pictureTone(ToneFamily family, const ToneFactors& f, double c)
     return addClamp(c * 0.5, f.lift);
 }
 
-// The scan-line tone is a sum of two terms, one of the scan-line component c and one of
-// the picture-layer value p under it, capped at 255 in the whitening family; the terms
-// apart let a table be filled a row at a time.
-inline double scanOwnTerm(ToneFamily family, const ToneFactors& f, double c)
-{
-    return family == ToneFamily::Dimming ? c * f.keep : addClamp(c * 0.5, f.lift);
-}
-
+// The scan-line tone is a sum of two terms, capped at 255 in the whitening family: the
+// scan-line component c's own term, which is its picture tone in both families, and a
+// term of the picture-layer value p under it. The terms apart let a table be filled a
+// row at a time.
 inline double scanUnderTerm(ToneFamily family, const ToneFactors& f, double p)
 {
     return family == ToneFamily::Dimming ? p * f.half : p * f.underWeight;
@@ -55,7 +51,7 @@ inline double scanSum(ToneFamily family, double own, double under)
 // Scan-line tone of component c over the picture-layer value p of the same component.
 inline double scanTone(ToneFamily family, const ToneFactors& f, double c, double p)
 {
-    return scanSum(family, scanOwnTerm(family, f, c), scanUnderTerm(family, f, p));
+    return scanSum(family, pictureTone(family, f, c), scanUnderTerm(family, f, p));
 }
 
 }  // namespace tubeoff

@@ -20,11 +20,12 @@ void fillScanRow(const double (&own)[256], double under, std::uint8_t* row)
 
 void fillScanTones(ToneFamily family, const ToneFactors& factors, ScanToneTable& table)
 {
-    // Each term once: the scan-line bytes' for all rows, the one under them per row.
+    // Each term once: the scan-line bytes' own terms (their picture tones, which are also
+    // the picture-layer values under them) for all rows, the term under them per row.
     double own[256];
-    for (int c = 0; c < 256; ++c) own[c] = scanOwnTerm(family, factors, c);
+    for (int c = 0; c < 256; ++c) own[c] = pictureTone(family, factors, c);
     for (int under = 0; under <= kNoPicture; ++under) {
-        const double p = under == kNoPicture ? 0.0 : pictureTone(family, factors, under);
+        const double p = under == kNoPicture ? 0.0 : own[under];
         const double term = scanUnderTerm(family, factors, p);
         std::uint8_t* row = table.byte + under * 256;
         if (family == ToneFamily::Dimming) {
